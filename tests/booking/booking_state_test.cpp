@@ -1,0 +1,477 @@
+#include "booking_state.h"
+#include "recording_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const std::string kRule = "***********************";
+
+const Calls kResetCalls = {"uncheckToggle UnattendedChild", "uncheckToggle SpecialMeal",
+                           "uncheckToggle WindowSeat", "focusPassengerName"};
+
+Calls withReset(Calls calls) {
+    calls.insert(calls.end(), kResetCalls.begin(), kResetCalls.end());
+    return calls;
+}
+
+std::vector<std::string> lines(const std::string& ticket) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    for (std::size_t at; (at = ticket.find("\r\n", start)) != std::string::npos; start = at + 2)
+        result.push_back(ticket.substr(start, at - start));
+    result.push_back(ticket.substr(start));
+    return result;
+}
+
+class AssignSeat : public testing::Test {
+protected:
+    void SetUp() override { state.initBooking(); }
+
+    void request(const std::string& name, bool window, bool child = false, bool meal = false) {
+        view.prepare(name, window, child, meal);
+        state.assignSeat(view);
+    }
+
+    void bookMany(int count, bool window) {
+        for (int i = 0; i < count; ++i)
+            request("P" + std::to_string(i), window);
+    }
+
+    BookingState state;
+    RecordingView view;
+};
+
+TEST(InitBooking, StartsBothCountersAt19WithAnEmptyTicket) {
+    BookingState state;
+    state.ticketText = "left over";
+    state.windowCounter = 3;
+    state.aisleCounter = -4;
+    state.initBooking();
+    EXPECT_EQ(state.windowCounter, 19);
+    EXPECT_EQ(state.aisleCounter, 19);
+    EXPECT_EQ(state.ticketText, "");
+}
+
+TEST_F(AssignSeat, BookedWindowRequestCallsTheViewInOrder) {
+    request("Ann Lee", true, true, false);
+    EXPECT_EQ(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
+                                     "markSeatTaken 1A", "toggleValue UnattendedChild",
+                                     "toggleValue SpecialMeal", "passengerName",
+                                     "clearPassengerName", "setTicketText",
+                                     "moveTicketCaretToEnd"}));
+    EXPECT_EQ(state.windowCounter, 18);
+    EXPECT_EQ(state.aisleCounter, 19);
+    EXPECT_EQ(state.seatText, "Seat 1A (Window)");
+    EXPECT_EQ(state.childText, "");
+    EXPECT_EQ(state.mealText, "");
+}
+
+TEST_F(AssignSeat, MissingNameShowsUntitledMessageAndChangesNothingButTheToggles) {
+    request("", true, true, true);
+    EXPECT_EQ(view.calls, withReset({"passengerName", "showMessage Please Enter Passenger Name | -",
+                                     "focusPassengerName"}));
+    EXPECT_EQ(state.windowCounter, 19);
+    EXPECT_EQ(state.aisleCounter, 19);
+    EXPECT_TRUE(view.taken.empty());
+    EXPECT_EQ(view.ticket, "");
+    EXPECT_TRUE(view.windowToggleEnabled);
+    EXPECT_TRUE(view.assignButtonEnabled);
+    for (const auto& [toggle, value] : view.toggles)
+        EXPECT_EQ(value, 0) << toggleName(toggle);
+}
+
+TEST_F(AssignSeat, RefusedWindowRequestShowsMessageBeforeDisablingTheToggle) {
+    state.windowCounter = 1;
+    request("Ann", true);
+    EXPECT_EQ(view.calls,
+              withReset({"passengerName", "toggleValue WindowSeat",
+                         "showMessage No Window Seats Available | Tamrix Air",
+                         "disableWindowToggle", "toggleValue UnattendedChild",
+                         "toggleValue SpecialMeal", "setTicketText", "moveTicketCaretToEnd"}));
+}
+
+TEST_F(AssignSeat, RefusedAisleRequestDisablesNothing) {
+    state.aisleCounter = 0;
+    request("Ann", false);
+    EXPECT_EQ(view.calls,
+              withReset({"passengerName", "toggleValue WindowSeat",
+                         "showMessage No Aisle Seats Available | Tamrix Air",
+                         "toggleValue UnattendedChild", "toggleValue SpecialMeal",
+                         "setTicketText", "moveTicketCaretToEnd"}));
+}
+
+TEST_F(AssignSeat, RequestOnAnEmptyAircraftShowsMessageBeforeDisablingTheButton) {
+    state.windowCounter = 0;
+    state.aisleCounter = 0;
+    request("Ann", false);
+    EXPECT_EQ(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
+                                     "showMessage No Seats Available | Tamrix Air",
+                                     "disableAssignButton", "toggleValue UnattendedChild",
+                                     "toggleValue SpecialMeal", "setTicketText",
+                                     "moveTicketCaretToEnd"}));
+}
+
+struct StateRow {
+    const char* name;
+    bool window;
+    int before;
+    int other;
+    const char* message; // "" for a booked request
+    const char* disabled; // "window", "assign" or ""
+    int after;
+    const char* firstLine;
+};
+
+// One case for each row of the desk's table of counters, for each class.
+const StateRow kStateRows[] = {
+    {"WindowFrom19Books", true, 19, 7, "", "", 18, "***********************"},
+    {"WindowFrom2BooksWhateverTheOther", true, 2, 0, "", "", 1, "***********************"},
+    {"AisleFrom19Books", false, 19, 7, "", "", 18, "***********************"},
+    {"AisleFrom2BooksWhateverTheOther", false, 2, 0, "", "", 1, "***********************"},
+    {"WindowAt1SuggestsAisle", true, 1, 5, "No Window Seats Available", "window", 0,
+     "Try Selecting Aisle Seat"},
+    {"AisleAt1SuggestsWindow", false, 1, 5, "No Aisle Seats Available", "", 0,
+     "Try Selecting Window Seat"},
+    {"WindowAt1WithAisleAt0IsFull", true, 1, 0, "No Window Seats Available", "window", 0,
+     "Flight is Full"},
+    {"AisleAt1WithWindowAt0IsFull", false, 1, 0, "No Aisle Seats Available", "", 0,
+     "Flight is Full"},
+    {"WindowAt0SuggestsAisle", true, 0, 5, "No Window Seats Available", "window", 0,
+     "Try Selecting Aisle Seat"},
+    {"AisleAt0SuggestsWindow", false, 0, 5, "No Aisle Seats Available", "", 0,
+     "Try Selecting Window Seat"},
+    {"WindowAt0WithAisleAt0HasNoSeats", true, 0, 0, "No Seats Available", "assign", 0,
+     "Flight is Full"},
+    {"AisleAt0WithWindowAt0HasNoSeats", false, 0, 0, "No Seats Available", "assign", 0,
+     "Flight is Full"},
+};
+
+class CounterTable : public testing::TestWithParam<StateRow> {};
+
+TEST_P(CounterTable, RequestMovesCounterAndTellsTheAgent) {
+    const StateRow& row = GetParam();
+    BookingState state;
+    state.initBooking();
+    (row.window ? state.windowCounter : state.aisleCounter) = static_cast<std::int16_t>(row.before);
+    (row.window ? state.aisleCounter : state.windowCounter) = static_cast<std::int16_t>(row.other);
+    RecordingView view;
+    view.prepare("Ann", row.window, true, true);
+    state.assignSeat(view);
+
+    const bool booked = std::string(row.message).empty();
+    EXPECT_EQ(row.window ? state.windowCounter : state.aisleCounter, row.after);
+    EXPECT_EQ(row.window ? state.aisleCounter : state.windowCounter, row.other);
+    EXPECT_EQ(view.messages(),
+              booked ? std::vector<std::string>{}
+                     : std::vector<std::string>{std::string(row.message) + " | Tamrix Air"});
+    EXPECT_EQ(view.windowToggleEnabled, std::string(row.disabled) != "window");
+    EXPECT_EQ(view.assignButtonEnabled, std::string(row.disabled) != "assign");
+    EXPECT_EQ(view.taken.size(), booked ? 1u : 0u);
+    EXPECT_EQ(lines(view.ticket).front(), row.firstLine);
+    EXPECT_EQ(view.name, booked ? "" : "Ann") << "a guidance ticket keeps the name";
+    EXPECT_EQ(state.seatText, booked ? seatLabel(view.taken.front()) : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, CounterTable, testing::ValuesIn(kStateRows),
+                         [](const testing::TestParamInfo<StateRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(AssignSeat, BookedTicketWithBothExtrasHasSixLines) {
+    request("Ann Lee", true, true, true);
+    EXPECT_EQ(view.ticket, kRule + "\r\nPassenger: Ann Lee\r\nSeat 1A (Window)\r\n"
+                                   "Unattended Child\r\nSpecial Meal\r\n" +
+                               kRule);
+}
+
+TEST_F(AssignSeat, BookedTicketWithoutExtrasKeepsTwoEmptyLines) {
+    request("Bo", false);
+    EXPECT_EQ(view.ticket, kRule + "\r\nPassenger: Bo\r\nSeat 1B (Aisle)\r\n\r\n\r\n" + kRule);
+}
+
+TEST_F(AssignSeat, GuidanceTicketHasFourLinesAndDropsTheExtras) {
+    state.windowCounter = 1;
+    request("Ann", true, true, true);
+    EXPECT_EQ(view.ticket, "Try Selecting Aisle Seat\r\n\r\n\r\n" + kRule);
+}
+
+TEST_F(AssignSeat, EachExtraStandsOnItsOwnLine) {
+    request("A", false, true, false);
+    EXPECT_EQ(lines(view.ticket)[3], "Unattended Child");
+    EXPECT_EQ(lines(view.ticket)[4], "");
+    request("B", false, false, true);
+    EXPECT_EQ(lines(view.ticket)[3], "");
+    EXPECT_EQ(lines(view.ticket)[4], "Special Meal");
+}
+
+TEST_F(AssignSeat, ExtrasAreForgottenAfterEveryRequest) {
+    request("", false, true, true);
+    request("A", false);
+    EXPECT_EQ(lines(view.ticket)[3], "");
+    EXPECT_EQ(lines(view.ticket)[4], "");
+}
+
+struct NameCase {
+    const char* rowName;
+    std::string name;
+};
+
+class PassengerNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(PassengerNames, AreBookedExactlyAsTyped) {
+    BookingState state;
+    state.initBooking();
+    RecordingView view;
+    view.prepare(GetParam().name, false);
+    state.assignSeat(view);
+    ASSERT_EQ(lines(view.ticket).size(), 6u);
+    EXPECT_EQ(lines(view.ticket)[1], "Passenger: " + GetParam().name);
+    EXPECT_EQ(view.taken.size(), 1u);
+    EXPECT_EQ(view.name, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PassengerNames,
+    testing::Values(NameCase{"SingleSpace", " "}, NameCase{"SpacesAround", "  Ann Lee  "},
+                    NameCase{"NonAscii", "Zoë Ñúñez 李小龍 🙂 Ωμέγα"},
+                    NameCase{"HundredThousandCharacters", std::string(100000, 'x')},
+                    NameCase{"HundredThousandWithSpaces", [] {
+                                 std::string name;
+                                 while (name.size() < 100000)
+                                     name += "Ann Lee ";
+                                 return name;
+                             }()}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.rowName); });
+
+TEST_F(AssignSeat, FirstWindowAndAisleRequestsGive1AAnd1B) {
+    request("W", true);
+    request("A", false);
+    ASSERT_EQ(view.taken.size(), 2u);
+    EXPECT_EQ(seatCode(view.taken[0]), "1A");
+    EXPECT_EQ(seatCode(view.taken[1]), "1B");
+}
+
+TEST_F(AssignSeat, EighteenthWindowRequestGives1DAndNineteenthIsRefused) {
+    bookMany(17, true);
+    request("18th", true);
+    EXPECT_EQ(lines(view.ticket)[2], "Seat 1D (Window)");
+    EXPECT_EQ(state.windowCounter, 1);
+    request("19th", true);
+    EXPECT_EQ(view.messages(), std::vector<std::string>{"No Window Seats Available | Tamrix Air"});
+    EXPECT_FALSE(view.windowToggleEnabled);
+    EXPECT_EQ(state.windowCounter, 0);
+    EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Aisle Seat");
+    EXPECT_EQ(view.taken.size(), 18u);
+}
+
+TEST_F(AssignSeat, AisleSoldOutSuggestsWindowSeatOnEveryRequest) {
+    bookMany(18, false);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        request("late", false);
+        EXPECT_EQ(view.messages(), std::vector<std::string>{"No Aisle Seats Available | Tamrix Air"});
+        EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Window Seat");
+        EXPECT_EQ(view.name, "late");
+        EXPECT_TRUE(view.windowToggleEnabled);
+        EXPECT_TRUE(view.assignButtonEnabled);
+    }
+    EXPECT_EQ(state.aisleCounter, 0);
+}
+
+TEST_F(AssignSeat, AisleSoldOutStillSuggestsWindowWhenTheLastWindowSeatIsGone) {
+    bookMany(18, false);
+    bookMany(18, true);
+    ASSERT_EQ(state.windowCounter, 1);
+    request("late", false);
+    EXPECT_EQ(view.messages(), std::vector<std::string>{"No Aisle Seats Available | Tamrix Air"});
+    EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Window Seat");
+}
+
+struct AfterFullCase {
+    const char* name;
+    std::vector<bool> windowRequests;
+    std::vector<std::string> messages;
+    std::vector<std::string> tickets;
+};
+
+class ClicksAfterTheLastSeat : public testing::TestWithParam<AfterFullCase> {};
+
+TEST_P(ClicksAfterTheLastSeat, RefuseUntilTheButtonIsDisabled) {
+    BookingState state;
+    state.initBooking();
+    RecordingView view;
+    for (int i = 0; i < 36; ++i) {
+        view.prepare("P", i % 2 == 0);
+        state.assignSeat(view);
+    }
+    const auto& c = GetParam();
+    for (std::size_t i = 0; i < c.windowRequests.size(); ++i) {
+        ASSERT_TRUE(view.assignButtonEnabled) << "click " << i;
+        view.prepare("Late", c.windowRequests[i] && view.windowToggleEnabled);
+        state.assignSeat(view);
+        EXPECT_EQ(view.messages(), std::vector<std::string>{c.messages[i] + " | Tamrix Air"})
+            << "click " << i;
+        EXPECT_EQ(lines(view.ticket)[0], c.tickets[i]) << "click " << i;
+    }
+    EXPECT_FALSE(view.assignButtonEnabled);
+    EXPECT_FALSE(view.windowToggleEnabled);
+    EXPECT_EQ(view.taken.size(), 36u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothOrders, ClicksAfterTheLastSeat,
+    testing::Values(
+        AfterFullCase{"WindowFirst",
+                      {true, false, false},
+                      {"No Window Seats Available", "No Aisle Seats Available", "No Seats Available"},
+                      {"Try Selecting Aisle Seat", "Flight is Full", "Flight is Full"}},
+        AfterFullCase{"AisleFirst",
+                      {false, true, false},
+                      {"No Aisle Seats Available", "No Window Seats Available", "No Seats Available"},
+                      {"Try Selecting Window Seat", "Flight is Full", "Flight is Full"}}),
+    [](const testing::TestParamInfo<AfterFullCase>& info) { return std::string(info.param.name); });
+
+class WholeFlight : public testing::TestWithParam<unsigned> {};
+
+TEST_P(WholeFlight, GivesEverySeatOnceInAnyInterleaving) {
+    std::vector<bool> order(36, false);
+    std::fill(order.begin(), order.begin() + 18, true);
+    switch (GetParam()) {
+    case 0: // all window seats first
+        break;
+    case 1: // all aisle seats first
+        std::reverse(order.begin(), order.end());
+        break;
+    case 2: // alternating
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i % 2 == 0;
+        break;
+    default:
+        std::shuffle(order.begin(), order.end(), std::mt19937(GetParam()));
+    }
+    BookingState state;
+    state.initBooking();
+    RecordingView view;
+    std::set<std::string> labels;
+    for (const bool window : order) {
+        view.prepare("P", window);
+        state.assignSeat(view);
+        EXPECT_TRUE(view.messages().empty());
+        EXPECT_EQ(std::count_if(view.calls.begin(), view.calls.end(),
+                                [](const std::string& call) { return call.rfind("mark", 0) == 0; }),
+                  1);
+        labels.insert(state.seatText);
+    }
+    EXPECT_EQ(labels.size(), 36u);
+    std::set<std::string> taken;
+    for (const Seat& seat : view.taken)
+        taken.insert(seatCode(seat));
+    EXPECT_EQ(taken.size(), 36u);
+    EXPECT_EQ(state.windowCounter, 1);
+    EXPECT_EQ(state.aisleCounter, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interleavings, WholeFlight, testing::Range(0u, 8u));
+
+// A desk model written from the agent's point of view: seats left per class, and whether a
+// class has already been refused once.
+struct DeskModel {
+    std::vector<std::string> windowSeats, aisleSeats;
+    bool windowRefused = false, aisleRefused = false;
+    bool windowToggleEnabled = true, assignEnabled = true;
+    std::set<std::string> taken;
+
+    DeskModel() {
+        for (int row = 1; row <= 9; ++row) {
+            windowSeats.push_back(std::to_string(row) + "A");
+            aisleSeats.push_back(std::to_string(row) + "B");
+        }
+        for (int row = 9; row >= 1; --row) {
+            windowSeats.push_back(std::to_string(row) + "D");
+            aisleSeats.push_back(std::to_string(row) + "C");
+        }
+        std::reverse(windowSeats.begin(), windowSeats.end());
+        std::reverse(aisleSeats.begin(), aisleSeats.end());
+    }
+
+    struct Outcome {
+        std::string message;
+        std::string ticket; // "" when the ticket box is left alone
+    };
+
+    Outcome request(const std::string& name, bool window, bool child, bool meal) {
+        if (name.empty())
+            return {"Please Enter Passenger Name | -", ""};
+        auto& seats = window ? windowSeats : aisleSeats;
+        bool& refused = window ? windowRefused : aisleRefused;
+        const bool otherRefused = window ? aisleRefused : windowRefused;
+        if (!seats.empty()) {
+            const std::string seat = seats.back();
+            seats.pop_back();
+            taken.insert(seat);
+            return {"", kRule + "\r\nPassenger: " + name + "\r\nSeat " + seat +
+                            (window ? " (Window)" : " (Aisle)") + "\r\n" +
+                            (child ? "Unattended Child" : "") + "\r\n" +
+                            (meal ? "Special Meal" : "") + "\r\n" + kRule};
+        }
+        std::string message;
+        if (refused && otherRefused) {
+            message = "No Seats Available | Tamrix Air";
+            assignEnabled = false;
+        } else {
+            message = window ? "No Window Seats Available | Tamrix Air"
+                             : "No Aisle Seats Available | Tamrix Air";
+            if (window)
+                windowToggleEnabled = false;
+        }
+        refused = true;
+        const std::string guidance = windowRefused && aisleRefused ? "Flight is Full"
+                                     : window                      ? "Try Selecting Aisle Seat"
+                                                                   : "Try Selecting Window Seat";
+        return {message, guidance + "\r\n\r\n\r\n" + kRule};
+    }
+};
+
+TEST(SeededRandomRequests, MatchAnIndependentDeskModel) {
+    const unsigned seed = 20261222;
+    std::mt19937 random(seed);
+    const std::vector<std::string> names = {"", " ", "Ann", "  Bo ", "Zoë 李", "x\ty"};
+    for (int flight = 0; flight < 200; ++flight) {
+        BookingState state;
+        state.initBooking();
+        RecordingView view;
+        DeskModel model;
+        while (model.assignEnabled) {
+            const std::string name = names[random() % names.size()];
+            const bool window = random() % 2 == 0 && model.windowToggleEnabled;
+            const bool child = random() % 3 == 0, meal = random() % 3 == 0;
+            const std::string ticketBefore = view.ticket;
+            view.prepare(name, window, child, meal);
+            state.assignSeat(view);
+            const auto expected = model.request(name, window, child, meal);
+            const auto shown = view.messages();
+            ASSERT_EQ(shown.size(), expected.message.empty() ? 0u : 1u) << "seed " << seed;
+            if (!shown.empty()) {
+                ASSERT_EQ(shown.front(), expected.message) << "seed " << seed;
+            }
+            ASSERT_EQ(view.ticket, expected.ticket.empty() ? ticketBefore : expected.ticket)
+                << "seed " << seed;
+            ASSERT_EQ(view.windowToggleEnabled, model.windowToggleEnabled) << "seed " << seed;
+            ASSERT_EQ(view.assignButtonEnabled, model.assignEnabled) << "seed " << seed;
+        }
+        std::set<std::string> taken;
+        for (const Seat& seat : view.taken)
+            taken.insert(seatCode(seat));
+        ASSERT_EQ(taken, model.taken) << "seed " << seed;
+    }
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// Renders the program's pictures: draw-pictures FONT_FILE OUT_DIR writes plane, child and meal,
+// each at 1× and 2× (name@2x.png).
+
+#include "pictures.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fputs("usage: draw-pictures FONT_FILE OUT_DIR\n", stderr);
+        return 2;
+    }
+    const int font = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(argv[1]));
+    if (font < 0) {
+        std::fprintf(stderr, "draw-pictures: cannot load font %s\n", argv[1]);
+        return 1;
+    }
+    const QString family = QFontDatabase::applicationFontFamilies(font).value(0);
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    for (const char* name : {"plane", "child", "meal"}) {
+        for (const int scale : {1, 2}) {
+            const QImage image = pictures::render(name, scale, family);
+            const QString file =
+                out.filePath(QString(name) + (scale == 1 ? "" : "@" + QString::number(scale) + "x") +
+                             ".png");
+            if (image.isNull() || !image.save(file)) {
+                std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(file));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,116 @@
+#pragma once
+// What a test needs to work the real window as an agent would: find its controls, type, click,
+// and read and dismiss every message box that comes up, in order.
+
+#include "frm_main.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    int buttonCount;
+    bool okHasIcon;
+    bool ownedByWindow;
+    bool modal;
+
+    QString summary() const { return title + ": " + text; }
+};
+
+// Polls for the active modal box, records it and clicks its OK button.
+class MessageBoxes : public QObject {
+public:
+    explicit MessageBoxes(QWidget* window) : m_window(window) {
+        connect(&m_timer, &QTimer::timeout, this, &MessageBoxes::poll);
+        m_timer.start(5);
+    }
+
+    std::vector<SeenBox> seen;
+
+    QStringList summaries() const {
+        QStringList list;
+        for (const SeenBox& box : seen)
+            list << box.summary();
+        return list;
+    }
+
+    // Takes the boxes seen so far, so the next request starts from none.
+    QStringList take() {
+        const QStringList list = summaries();
+        seen.clear();
+        return list;
+    }
+
+private:
+    void poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        seen.push_back({box->windowTitle(), box->text(), box->icon(),
+                        static_cast<int>(box->buttons().size()), ok && !ok->icon().isNull(),
+                        box->parentWidget() == m_window, box->isModal()});
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            box->close();
+    }
+
+    QWidget* m_window;
+    QTimer m_timer;
+};
+
+class Agent {
+public:
+    Agent() : window(std::make_unique<frmMain>()), boxes(window.get()) {
+        window->show();
+        window->activateWindow();
+        ready = QTest::qWaitForWindowActive(window.get());
+    }
+
+    template <typename T = QWidget> T* control(const char* name) const {
+        return window->findChild<T*>(name);
+    }
+    QLineEdit* nameBox() const { return control<QLineEdit>("Text1"); }
+    QTextEdit* ticketBox() const { return control<QTextEdit>("Text2"); }
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+
+    // Types any text, one character (code point) per key press, as a keyboard with that
+    // layout would.
+    static void type(QWidget* widget, const QString& text) {
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const qsizetype length = text.at(at).isHighSurrogate() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(at, length),
+                                Qt::NoModifier);
+            at += length - 1;
+        }
+    }
+
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    // Types the name into the box, presses the toggles named and clicks ASSIGN SEAT.
+    void request(const QString& name, QStringList toggles = {}) {
+        if (!name.isEmpty())
+            type(nameBox(), name);
+        for (const QString& toggle : toggles)
+            click(qPrintable(toggle));
+        click("Command4");
+    }
+
+    QStringList ticketLines() const { return ticketBox()->toPlainText().split('\n'); }
+
+    std::unique_ptr<frmMain> window;
+    MessageBoxes boxes;
+    bool ready = false;
+};

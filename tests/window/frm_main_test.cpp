@@ -1,0 +1,356 @@
+#include "agent.h"
+#include "face_button.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <memory>
+
+class FrmMainTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Agent> agent;
+
+    QColor colour(const char* name, QPalette::ColorRole role) const {
+        return agent->control(name)->palette().color(role);
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() {
+        agent = std::make_unique<Agent>();
+        QVERIFY(agent->ready);
+    }
+    void cleanup() { agent.reset(); }
+
+    void windowIsFixedCentredAndCaptioned() {
+        frmMain& window = *agent->window;
+        QCOMPARE(window.windowTitle(), QString("Welcome To Tamrix Air"));
+        QCOMPARE(window.size(), QSize(611, 489));
+        QCOMPARE(window.minimumSize(), window.maximumSize());
+        QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        const QRect screen = window.screen()->availableGeometry();
+        // Within the few pixels that the platform's frame adds.
+        QVERIFY(qAbs(window.frameGeometry().center().x() - screen.center().x()) <= 3);
+        QVERIFY(qAbs(window.frameGeometry().center().y() - screen.center().y()) <= 3);
+    }
+
+    void controlsLieWhereTheDesignPutsThem_data() {
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("Label2") << "frmMain" << QRect(48, 16, 513, 41);
+        QTest::newRow("Label1") << "frmMain" << QRect(41, 88, 225, 33);
+        QTest::newRow("Text1") << "frmMain" << QRect(41, 112, 225, 41);
+        QTest::newRow("Text2") << "frmMain" << QRect(296, 64, 273, 89);
+        QTest::newRow("Frame1") << "frmMain" << QRect(40, 152, 376, 137);
+        QTest::newRow("Check1") << "Frame1" << QRect(8, 24, 105, 105);
+        QTest::newRow("Check2") << "Frame1" << QRect(132, 24, 105, 105);
+        QTest::newRow("Check3") << "Frame1" << QRect(256, 24, 105, 105);
+        QTest::newRow("Frame2") << "frmMain" << QRect(440, 152, 129, 137);
+        QTest::newRow("Command4") << "Frame2" << QRect(12, 24, 105, 105);
+        QTest::newRow("frPlane") << "frmMain" << QRect(40, 296, 529, 193);
+    }
+    void controlsLieWhereTheDesignPutsThem() {
+        QFETCH(QString, parentName);
+        QFETCH(QRect, geometry);
+        QWidget* control = agent->control(QTest::currentDataTag());
+        QVERIFY(control);
+        QCOMPARE(control->parentWidget()->objectName(), parentName);
+        QCOMPARE(control->geometry(), geometry);
+    }
+
+    void controlsLookAsDesigned_data() {
+        QTest::addColumn<QColor>("back");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("caption");
+        const QColor none;
+        const QString tahoma = "DejaVu Sans Condensed", sansSerif = "Liberation Sans";
+        QTest::newRow("Label2") << QColor(0, 0, 255) << QColor(128, 255, 128) << tahoma << 15.75
+                                << true << "TAMRIX AIR RESERVATIONS";
+        QTest::newRow("Label1") << none << none << tahoma << 14.25 << true << "Passenger Name";
+        QTest::newRow("Text1") << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 18.0
+                               << false << "";
+        QTest::newRow("Text2") << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 8.25
+                               << false << "";
+        QTest::newRow("Check1") << none << none << sansSerif << 8.25 << false << "";
+        QTest::newRow("Check2") << none << none << sansSerif << 8.25 << false << "";
+        QTest::newRow("Check3") << QColor(255, 255, 0) << none << tahoma << 14.25 << true
+                                << "WINDOW SEAT";
+        QTest::newRow("Command4") << QColor(0, 255, 0) << none << tahoma << 14.25 << true
+                                  << "ASSIGN SEAT";
+        QTest::newRow("Frame1") << none << none << sansSerif << 8.25 << false
+                                << "Special Features";
+        QTest::newRow("Frame2") << none << none << sansSerif << 8.25 << false << "Checkout";
+        QTest::newRow("frPlane") << none << none << sansSerif << 8.25 << false << "Seating Chart";
+    }
+    void controlsLookAsDesigned() {
+        QFETCH(QColor, back);
+        QFETCH(QColor, text);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(QString, caption);
+        const char* name = QTest::currentDataTag();
+        QWidget* control = agent->control(name);
+        if (back.isValid()) {
+            if (auto* face = qobject_cast<FaceButton*>(control))
+                QCOMPARE(face->faceColour(), back);
+            else if (qobject_cast<QLabel*>(control))
+                QCOMPARE(colour(name, QPalette::Window), back);
+            else
+                QCOMPARE(colour(name, QPalette::Base), back);
+        }
+        if (text.isValid())
+            QCOMPARE(colour(name, qobject_cast<QLabel*>(control) ? QPalette::WindowText
+                                                                 : QPalette::Text),
+                     text);
+        const QFontInfo font(control->font());
+        QCOMPARE(font.family(), family);
+        QCOMPARE(control->font().pointSizeF(), points);
+        QCOMPARE(font.bold(), bold);
+        QString shown;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            shown = label->text();
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            shown = button->text();
+        else if (auto* frame = qobject_cast<QGroupBox*>(control))
+            shown = frame->title();
+        else if (auto* line = qobject_cast<QLineEdit*>(control))
+            shown = line->text();
+        else if (auto* box = qobject_cast<QTextEdit*>(control))
+            shown = box->toPlainText();
+        QCOMPARE(shown, caption);
+    }
+
+    void togglesStartUncheckedAndEnabled_data() {
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("Check1") << true;
+        QTest::newRow("Check2") << true;
+        QTest::newRow("Check3") << true;
+        QTest::newRow("Command4") << false;
+    }
+    void togglesStartUncheckedAndEnabled() {
+        QFETCH(bool, checkable);
+        QPushButton* button = agent->button(QTest::currentDataTag());
+        QCOMPARE(button->isCheckable(), checkable);
+        QVERIFY(!button->isChecked());
+        QVERIFY(button->isEnabled());
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+
+    void pictureTogglesShowTheirPictureCentredWithoutCaption() {
+        for (const char* name : {"Check1", "Check2"}) {
+            QPushButton* button = agent->button(name);
+            QVERIFY(button->text().isEmpty());
+            QVERIFY(!button->icon().isNull());
+            QCOMPARE(button->iconSize(), QSize(100, 100));
+            const QImage face = button->grab().toImage();
+            // The pictures are yellow signs: the face's middle is yellow-ish, its edge is not.
+            const QColor middle = face.pixelColor(face.width() / 2, 10);
+            QVERIFY2(middle.red() > 200 && middle.green() > 150 && middle.blue() < 80, name);
+        }
+    }
+
+    void twoWordCaptionsWrapOntoTwoLines() {
+        for (const char* name : {"Check3", "Command4"}) {
+            QPushButton* button = agent->button(name);
+            const QFontMetrics metrics(button->font());
+            const QRect oneLine = metrics.boundingRect(button->text());
+            QVERIFY2(oneLine.width() > button->width() - 6, "caption fits on one line");
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, button->width() - 6, 200),
+                                                       Qt::AlignCenter | Qt::TextWordWrap,
+                                                       button->text());
+            QVERIFY(wrapped.height() >= 2 * metrics.height());
+            QVERIFY(wrapped.height() < 3 * metrics.height());
+        }
+    }
+
+    void bookedWindowRequestGivesSeat1A() {
+        agent->request("Ann Lee", {"Check3"});
+        QCOMPARE(agent->boxes.take(), QStringList());
+        QCOMPARE(agent->ticketLines(),
+                 QStringList({"***********************", "Passenger: Ann Lee", "Seat 1A (Window)",
+                              "", "", "***********************"}));
+        QCOMPARE(agent->nameBox()->text(), QString());
+        QVERIFY(!agent->button("Check3")->isChecked());
+        QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
+    }
+
+    void bookedAisleRequestWithBothExtrasNotesThem() {
+        agent->request("Bo", {"Check1", "Check2"});
+        QCOMPARE(agent->boxes.take(), QStringList());
+        QCOMPARE(agent->ticketLines(),
+                 QStringList({"***********************", "Passenger: Bo", "Seat 1B (Aisle)",
+                              "Unattended Child", "Special Meal", "***********************"}));
+        for (const char* name : {"Check1", "Check2", "Check3"})
+            QVERIFY2(!agent->button(name)->isChecked(), name);
+    }
+
+    void missingNameAsksForItAndRaisesTheToggle() {
+        agent->request("", {"Check2"});
+        QTRY_COMPARE(agent->boxes.seen.size(), std::size_t(1));
+        const SeenBox box = agent->boxes.seen.front();
+        QCOMPARE(box.title, kApplicationTitle);
+        QCOMPARE(box.text, QString("Please Enter Passenger Name"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttonCount, 1);
+        QVERIFY(!box.okHasIcon);
+        QVERIFY(box.ownedByWindow);
+        QVERIFY(box.modal);
+        QVERIFY(!agent->button("Check2")->isChecked());
+        QCOMPARE(agent->ticketBox()->toPlainText(), QString());
+        QTRY_COMPARE(agent->window->focusWidget(), agent->nameBox());
+    }
+
+    void wholeFlightEndsWithNoSeatsAvailable() {
+        for (int i = 0; i < 36; ++i)
+            agent->request("P" + QString::number(i),
+                           i % 2 ? QStringList{"Check3"} : QStringList{});
+        QCOMPARE(agent->boxes.take(), QStringList());
+        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1D (Window)"));
+
+        agent->request("Late", {"Check3"});
+        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Window Seats Available"});
+        QVERIFY(!agent->button("Check3")->isEnabled());
+        QCOMPARE(agent->ticketLines().first(), QString("Try Selecting Aisle Seat"));
+        QCOMPARE(agent->nameBox()->text(), QString("Late"));
+
+        agent->click("Command4");
+        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Aisle Seats Available"});
+        QCOMPARE(agent->ticketLines().first(), QString("Flight is Full"));
+        QVERIFY(agent->button("Command4")->isEnabled());
+
+        agent->click("Check3"); // greyed: the click is ignored
+        QVERIFY(!agent->button("Check3")->isChecked());
+        agent->click("Command4");
+        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Seats Available"});
+        QVERIFY(!agent->button("Command4")->isEnabled());
+        QVERIFY(!agent->button("Check3")->isEnabled());
+        QCOMPARE(agent->ticketLines(),
+                 QStringList({"Flight is Full", "", "", "***********************"}));
+
+        agent->click("Command4"); // greyed: nothing happens
+        agent->click("Check1");   // the extras still flip
+        QVERIFY(agent->button("Check1")->isChecked());
+        QTest::keyClicks(agent->nameBox(), "!");
+        QCOMPARE(agent->nameBox()->text(), QString("Late!"));
+        QTest::qWait(20);
+        QCOMPARE(agent->boxes.take(), QStringList());
+    }
+
+    void ticketShowsCentredLinesWithTheCaretAtTheEnd_data() {
+        QTest::addColumn<bool>("guidance");
+        QTest::newRow("booked") << false;
+        QTest::newRow("guidance") << true;
+    }
+    void ticketShowsCentredLinesWithTheCaretAtTheEnd() {
+        QFETCH(bool, guidance);
+        if (guidance) {
+            for (int i = 0; i < 18; ++i)
+                agent->request("P");
+        }
+        agent->request("Ann Lee", {"Check1"});
+        agent->boxes.take();
+        QTextEdit* box = agent->ticketBox();
+        const QString shown = box->toPlainText();
+        QVERIFY(!shown.contains('\r'));
+        QCOMPARE(agent->ticketLines().size(), guidance ? 4 : 6);
+        QCOMPARE(box->textCursor().position(), shown.size());
+        QVERIFY(box->textCursor().atEnd());
+        const double width = box->document()->textWidth();
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+            if (block.text().isEmpty())
+                continue;
+            const QRectF line = block.layout()->lineAt(0).naturalTextRect().translated(
+                block.layout()->position());
+            QVERIFY2(qAbs(line.center().x() - width / 2) <= 1.0, qPrintable(block.text()));
+        }
+        QVERIFY(box->cursorRect().bottom() <= box->viewport()->height());
+    }
+
+    void enterInTheNameBoxDoesNothing() {
+        QTest::keyClicks(agent->nameBox(), "Ann");
+        QTest::keyClick(agent->nameBox(), Qt::Key_Return);
+        QTest::keyClick(agent->nameBox(), Qt::Key_Escape);
+        QTest::qWait(20);
+        QCOMPARE(agent->boxes.take(), QStringList());
+        QCOMPARE(agent->ticketBox()->toPlainText(), QString());
+        QCOMPARE(agent->nameBox()->text(), QString("Ann"));
+    }
+
+    void nameBoxHasNoLengthLimit() {
+        const QString name(100000, 'x');
+        agent->nameBox()->insert(name);
+        QCOMPARE(agent->nameBox()->text().size(), name.size());
+        agent->click("Command4");
+        QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+    }
+
+    void nonAsciiNameIsTakenAsTyped() {
+        const QString name = QString::fromUtf8("  Zoë Ñúñez 李小龍 ");
+        Agent::type(agent->nameBox(), name);
+        agent->click("Command4");
+        QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+    }
+
+    void tabWalksTheControlsInOrderFromTheNameBox() {
+        QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
+        const QStringList order = {"Command4", "Text2", "Check1", "Check2", "Check3", "Text1"};
+        for (const QString& expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget()->objectName(), expected);
+        }
+    }
+
+    void typingGoesStraightIntoTheNameBox() {
+        QTest::keyClicks(QApplication::focusWidget(), "Ann");
+        QCOMPARE(agent->nameBox()->text(), QString("Ann"));
+    }
+
+    void spaceOnTheFocusedAssignButtonAssigns() {
+        QTest::keyClicks(agent->nameBox(), "Ann");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), agent->button("Command4"));
+        QTest::keyClick(agent->button("Command4"), Qt::Key_Space);
+        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+    }
+
+    void disabledWindowToggleStaysGreyedAndUncheckable() {
+        for (int i = 0; i < 19; ++i)
+            agent->request("P", {"Check3"});
+        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Window Seats Available"});
+        QPushButton* check3 = agent->button("Check3");
+        QVERIFY(!check3->isEnabled());
+        // Greyed caption: no black left on the face.
+        const QImage face = check3->grab().toImage();
+        bool black = false;
+        for (int y = 10; y < face.height() - 10; ++y)
+            for (int x = 10; x < face.width() - 10; ++x)
+                black = black || face.pixelColor(x, y) == QColor(0, 0, 0);
+        QVERIFY(!black);
+        agent->request("Q", {"Check3"});
+        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+    }
+
+    void buttonFacesKeepTheirColourPressedAndRaised() {
+        QPushButton* check3 = agent->button("Check3");
+        const QImage raised = check3->grab().toImage();
+        agent->click("Check3");
+        const QImage pressed = check3->grab().toImage();
+        QCOMPARE(raised.pixelColor(12, 12), QColor(255, 255, 0));
+        QCOMPARE(pressed.pixelColor(12, 12), QColor(255, 255, 0));
+        // Raised: light top-left edge; pressed: dark top-left edge.
+        QVERIFY(raised.pixelColor(1, 20).lightness() > pressed.pixelColor(1, 20).lightness());
+    }
+};
+
+QTEST_MAIN(FrmMainTest)
+#include "frm_main_test.moc"

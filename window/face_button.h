@@ -1,0 +1,22 @@
+#pragma once
+// A push button with a flat face colour and a classic bevel: raised while up, sunken while
+// pressed or checked, caption etched grey while disabled. It paints itself, so its colours hold
+// under any style or desktop theme. A caption too wide for the face wraps at its spaces.
+
+#include <QColor>
+#include <QPushButton>
+
+class FaceButton : public QPushButton {
+    Q_OBJECT
+public:
+    // An invalid face colour means the palette's button colour.
+    explicit FaceButton(QWidget* parent, QColor face = QColor());
+
+    QColor faceColour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_face;
+};

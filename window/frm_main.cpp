@@ -1,0 +1,226 @@
+#include "frm_main.h"
+
+#include "design.h"
+#include "face_button.h"
+#include "seat_chart.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextEdit>
+
+#include <limits>
+
+namespace {
+
+// The design's fonts are not free. The program carries free faces of nearly the same widths and
+// uses them wherever the named font is missing or only comes as a bitmap.
+constexpr const char* kTahomaStandIn = "DejaVu Sans Condensed";
+constexpr const char* kSansSerifStandIn = "Liberation Sans";
+
+void loadFonts() {
+    static const bool loaded = [] {
+        for (const char* file : {":/fonts/DejaVuSansCondensed-Bold.ttf",
+                                 ":/fonts/LiberationSans-Regular.ttf"})
+            QFontDatabase::addApplicationFont(file);
+        return true;
+    }();
+    (void)loaded;
+}
+
+QFont designFont(const QString& family, double points, bool bold) {
+    const bool usable = QFontDatabase::hasFamily(family) &&
+                        QFontDatabase::isSmoothlyScalable(family, bold ? "Bold" : "Regular");
+    QFont font(usable                 ? family
+               : family == "Tahoma" ? QString(kTahomaStandIn)
+                                      : QString(kSansSerifStandIn));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour, QPalette::ColorRole fore,
+                QRgb foreColour) {
+    QPalette palette = widget->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, back, QColor::fromRgb(backColour));
+        palette.setColor(group, fore, QColor::fromRgb(foreColour));
+    }
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent) {
+    loadFonts();
+    setObjectName("frmMain");
+    buildControls();
+    placeControls();
+
+    connect(Command4, &QPushButton::clicked, this, &frmMain::assignClicked);
+
+    m_booking.initBooking();
+    Text1->setFocus();
+}
+
+void frmMain::buildControls() {
+    setWindowTitle("Welcome To Tamrix Air");
+    setFont(designFont("MS Sans Serif", design::kWindowPoints, false));
+
+    Label2 = new QLabel("TAMRIX AIR RESERVATIONS", this);
+    Label2->setObjectName("Label2");
+    Label2->setFont(designFont("Tahoma", design::kBannerPoints, true));
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2->setAutoFillBackground(true);
+    setColours(Label2, QPalette::Window, design::kBannerBack, QPalette::WindowText,
+               design::kBannerText);
+
+    // Label1 reaches down behind the top of Text1, so its caption sits at the top.
+    Label1 = new QLabel("Passenger Name", this);
+    Label1->setObjectName("Label1");
+    Label1->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName("Text1");
+    Text1->setAccessibleName("Passenger Name");
+    Text1->setFont(designFont("MS Sans Serif", design::kNamePoints, false));
+    Text1->setMaxLength(std::numeric_limits<int>::max());
+    setColours(Text1, QPalette::Base, design::kTextBoxBack, QPalette::Text, design::kControlText);
+
+    Text2 = new QTextEdit(this);
+    Text2->setObjectName("Text2");
+    Text2->setAccessibleName("Ticket");
+    Text2->setAcceptRichText(false);
+    Text2->setTabChangesFocus(true);
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QTextOption centred = Text2->document()->defaultTextOption();
+    centred.setAlignment(Qt::AlignHCenter);
+    Text2->document()->setDefaultTextOption(centred);
+    setColours(Text2, QPalette::Base, design::kTextBoxBack, QPalette::Text, design::kControlText);
+
+    Frame1 = new QGroupBox("Special Features", this);
+    Frame1->setObjectName("Frame1");
+
+    Check1 = new FaceButton(Frame1);
+    Check1->setObjectName("Check1");
+    Check1->setAccessibleName("Unattended Child");
+    Check1->setIcon(QIcon(":/pictures/child.png"));
+
+    Check2 = new FaceButton(Frame1);
+    Check2->setObjectName("Check2");
+    Check2->setAccessibleName("Special Meal");
+    Check2->setIcon(QIcon(":/pictures/meal.png"));
+
+    Check3 = new FaceButton(Frame1, QColor::fromRgb(design::kWindowSeatBack));
+    Check3->setObjectName("Check3");
+    Check3->setText("WINDOW SEAT");
+    Check3->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+
+    for (FaceButton* check : {Check1, Check2}) {
+        check->setIconSize(QSize(100, 100));
+    }
+    for (FaceButton* check : {Check1, Check2, Check3})
+        check->setCheckable(true);
+
+    Frame2 = new QGroupBox("Checkout", this);
+    Frame2->setObjectName("Frame2");
+
+    Command4 = new FaceButton(Frame2, QColor::fromRgb(design::kAssignBack));
+    Command4->setObjectName("Command4");
+    Command4->setText("ASSIGN SEAT");
+    Command4->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+
+    frPlane = new QGroupBox("Seating Chart", this);
+    frPlane->setObjectName("frPlane");
+    m_chart = new SeatChart(frPlane);
+
+    setTabOrder(Text1, Command4);
+    setTabOrder(Command4, Text2);
+    setTabOrder(Text2, Check1);
+    setTabOrder(Check1, Check2);
+    setTabOrder(Check2, Check3);
+}
+
+void frmMain::placeControls() {
+    const QRect client = toPixels(design::kClientArea);
+    setFixedSize(client.size());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    Label2->setGeometry(toPixels(design::kLabel2));
+    Label1->setGeometry(toPixels(design::kLabel1));
+    Text1->setGeometry(toPixels(design::kText1));
+    Text2->setGeometry(toPixels(design::kText2));
+    Frame1->setGeometry(toPixels(design::kFrame1));
+    Check1->setGeometry(toPixels(design::kCheck1));
+    Check2->setGeometry(toPixels(design::kCheck2));
+    Check3->setGeometry(toPixels(design::kCheck3));
+    Frame2->setGeometry(toPixels(design::kFrame2));
+    Command4->setGeometry(toPixels(design::kCommand4));
+    frPlane->setGeometry(toPixels(design::kFrPlane));
+
+    if (const QScreen* screen = this->screen())
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                 screen->availableGeometry())
+                 .topLeft());
+}
+
+void frmMain::assignClicked() { m_booking.assignSeat(*this); }
+
+FaceButton* frmMain::toggle(Toggle which) const {
+    switch (which) {
+    case Toggle::UnattendedChild:
+        return Check1;
+    case Toggle::SpecialMeal:
+        return Check2;
+    case Toggle::WindowSeat:
+        return Check3;
+    }
+    return Check3;
+}
+
+std::string frmMain::passengerName() { return Text1->text().toStdString(); }
+
+void frmMain::clearPassengerName() { Text1->setText(""); }
+
+void frmMain::focusPassengerName() { Text1->setFocus(Qt::OtherFocusReason); }
+
+int frmMain::toggleValue(Toggle which) { return toggle(which)->isChecked() ? kChecked : kUnchecked; }
+
+void frmMain::uncheckToggle(Toggle which) { toggle(which)->setChecked(false); }
+
+void frmMain::disableWindowToggle() { Check3->setEnabled(false); }
+
+void frmMain::disableAssignButton() { Command4->setEnabled(false); }
+
+void frmMain::markSeatTaken(Seat seat) { m_chart->markSeatTaken(seat); }
+
+void frmMain::showMessage(const std::string& text, const std::optional<std::string>& title) {
+    QMessageBox box(this);
+    box.setWindowTitle(title ? QString::fromStdString(*title) : kApplicationTitle);
+    box.setText(QString::fromStdString(text));
+    box.setIcon(QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    box.exec();
+}
+
+void frmMain::setTicketText(const std::string& text) {
+    Text2->setPlainText(QString::fromStdString(text));
+}
+
+void frmMain::moveTicketCaretToEnd() {
+    // Measured on what the box holds: it keeps a line break as one character, not as CR LF.
+    QTextCursor caret = Text2->textCursor();
+    caret.setPosition(static_cast<int>(Text2->toPlainText().size()));
+    Text2->setTextCursor(caret);
+    Text2->ensureCursorVisible();
+}

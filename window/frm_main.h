@@ -1,0 +1,59 @@
+#pragma once
+// The reservations window. It lays out its controls where the design puts them, owns the run's
+// BookingState and serves as its BookingView; a click on the assign button is the one event it
+// handles. The seat chart in the "Seating Chart" frame marks the seats given.
+
+#include "booking_state.h"
+#include "booking_view.h"
+
+#include <QString>
+#include <QWidget>
+
+class FaceButton;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class SeatChart;
+
+// The caption of message boxes for which the booking logic gives no title.
+inline const QString kApplicationTitle = QStringLiteral("Tamrix Air Reservations");
+
+class frmMain : public QWidget, public BookingView {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+
+    std::string passengerName() override;
+    void clearPassengerName() override;
+    void focusPassengerName() override;
+    int toggleValue(Toggle toggle) override;
+    void uncheckToggle(Toggle toggle) override;
+    void disableWindowToggle() override;
+    void disableAssignButton() override;
+    void markSeatTaken(Seat seat) override;
+    void showMessage(const std::string& text, const std::optional<std::string>& title) override;
+    void setTicketText(const std::string& text) override;
+    void moveTicketCaretToEnd() override;
+
+private:
+    void buildControls();
+    void placeControls();
+    void assignClicked();
+    FaceButton* toggle(Toggle which) const;
+
+    BookingState m_booking;
+
+    QLabel* Label2;
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QTextEdit* Text2;
+    QGroupBox* Frame1;
+    FaceButton* Check1;
+    FaceButton* Check2;
+    FaceButton* Check3;
+    QGroupBox* Frame2;
+    FaceButton* Command4;
+    QGroupBox* frPlane;
+    SeatChart* m_chart;
+};

@@ -1,0 +1,55 @@
+#include "seat_chart.h"
+
+#include "design.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+
+void paintCell(QWidget* cell, QRgb colour) {
+    QPalette palette = cell->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(colour));
+    cell->setPalette(palette);
+}
+
+} // namespace
+
+SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
+    setObjectName("seatChart");
+    setGeometry(QRect(QPoint(0, 0), toPixels(design::kFrPlane).size()));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+
+    imgPlane = new QLabel(this);
+    imgPlane->setObjectName("imgPlane");
+    imgPlane->setPixmap(QPixmap(":/pictures/plane.png"));
+    imgPlane->setGeometry(toPixels(design::kImgPlane));
+    imgPlane->setAccessibleName("Cabin of the aircraft");
+
+    // Created after the picture, so they are drawn above it.
+    for (const Seat& seat : allSeats()) {
+        auto* cell = new QWidget(this);
+        const std::size_t letter = static_cast<std::size_t>(seat.letter - 'A');
+        const std::size_t row = static_cast<std::size_t>(seat.row - 1);
+        cell->setObjectName(design::kCellNames[row][letter]);
+        cell->setGeometry(toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
+                                    design::kCellSize, design::kCellSize}));
+        cell->setAutoFillBackground(true);
+        paintCell(cell, design::kSeatFree);
+        m_cells[indexOf(seat)] = cell;
+    }
+}
+
+std::size_t SeatChart::indexOf(Seat seat) {
+    return static_cast<std::size_t>((seat.row - 1) * 4 + (seat.letter - 'A'));
+}
+
+void SeatChart::markSeatTaken(Seat seat) {
+    m_taken[indexOf(seat)] = true;
+    paintCell(m_cells[indexOf(seat)], design::kSeatTaken);
+}
+
+bool SeatChart::isTaken(Seat seat) const { return m_taken[indexOf(seat)]; }
+
+QWidget* SeatChart::cell(Seat seat) const { return m_cells[indexOf(seat)]; }

@@ -2,6 +2,7 @@
 
 #include "design.h"
 #include "face_button.h"
+#include "one_line.h"
 #include "seat_chart.h"
 
 #include <QFont>
@@ -56,6 +57,8 @@ void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour, QPal
     widget->setPalette(palette);
 }
 
+constexpr qsizetype kLongTicket = 4000;
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
@@ -93,6 +96,7 @@ void frmMain::buildControls() {
     Text1->setAccessibleName("Passenger Name");
     Text1->setFont(designFont("MS Sans Serif", design::kNamePoints, false));
     Text1->setMaxLength(std::numeric_limits<int>::max());
+    Text1->setValidator(new OneLineValidator(Text1));
     setColours(Text1, QPalette::Base, design::kTextBoxBack, QPalette::Text, design::kControlText);
 
     Text2 = new QTextEdit(this);
@@ -214,7 +218,13 @@ void frmMain::showMessage(const std::string& text, const std::optional<std::stri
 }
 
 void frmMain::setTicketText(const std::string& text) {
-    Text2->setPlainText(QString::fromStdString(text));
+    // Breaking anywhere inside a word costs time that grows with the square of a line's length,
+    // seconds for a name of 100,000 letters without a space; so a very long ticket breaks at
+    // spaces only, and an ordinary one wherever it must to fit the box.
+    const QString ticket = QString::fromStdString(text);
+    Text2->setWordWrapMode(ticket.size() > kLongTicket ? QTextOption::WordWrap
+                                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Text2->setPlainText(ticket);
 }
 
 void frmMain::moveTicketCaretToEnd() {

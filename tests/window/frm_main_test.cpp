@@ -1,6 +1,7 @@
 #include "agent.h"
 #include "face_button.h"
 
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QScreen>
@@ -299,6 +300,17 @@ private slots:
         Agent::type(agent->nameBox(), name);
         agent->click("Command4");
         QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+    }
+
+    void pastedLineBreaksBecomeSpacesAndTheTicketKeepsSixLines() {
+        QApplication::clipboard()->setText("Ann\r\nLee\tJr\nThe Third");
+        agent->nameBox()->setFocus();
+        QTest::keyClick(agent->nameBox(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(agent->nameBox()->text(), QString("Ann Lee\tJr The Third"));
+        QCOMPARE(agent->nameBox()->cursorPosition(), agent->nameBox()->text().size());
+        agent->click("Command4");
+        QCOMPARE(agent->ticketLines().size(), 6);
+        QCOMPARE(agent->ticketLines().at(1), QString("Passenger: Ann Lee\tJr The Third"));
     }
 
     void tabWalksTheControlsInOrderFromTheNameBox() {

@@ -1,0 +1,53 @@
+#include "one_line.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString oneLine(const QString& text, int* cursor) {
+    if (std::none_of(text.begin(), text.end(), isLineBreak))
+        return text;
+    QString line;
+    line.reserve(text.size());
+    int movedCursor = cursor ? *cursor : 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (!isLineBreak(c)) {
+            line.append(c);
+            continue;
+        }
+        line.append(u' ');
+        if (c == u'\r' && at + 1 < text.size() && text.at(at + 1) == u'\n') {
+            if (cursor && at + 1 < *cursor)
+                --movedCursor;
+            ++at;
+        }
+    }
+    if (cursor)
+        *cursor = movedCursor;
+    return line;
+}
+
+QValidator::State OneLineValidator::validate(QString& input, int& cursor) const {
+    input = oneLine(input, &cursor);
+    return Acceptable;
+}

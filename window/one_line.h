@@ -1,0 +1,18 @@
+#pragma once
+// The name box holds one line. Text pasted with line breaks gets a space for each break, as
+// one-line text fields commonly do; everything else stays exactly as typed, tabs included.
+
+#include <QValidator>
+
+class QString;
+
+// Replaces each line break (CR LF as one break, or a lone CR, LF, VT, FF, NEL, LS or PS) by a
+// space. A cursor position, if given, moves with the text before it.
+QString oneLine(const QString& text, int* cursor = nullptr);
+
+class OneLineValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& cursor) const override;
+};

@@ -1,4 +1,5 @@
 #include "booking_state.h"
+#include "desk_model.h"
 #include "recording_view.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const std::string kRule = "***********************";
+const std::string& kRule = kStarRule;
 
 const Calls kResetCalls = {"uncheckToggle UnattendedChild", "uncheckToggle SpecialMeal",
                            "uncheckToggle WindowSeat", "focusPassengerName"};
@@ -380,65 +381,6 @@ TEST_P(WholeFlight, GivesEverySeatOnceInAnyInterleaving) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interleavings, WholeFlight, testing::Range(0u, 8u));
-
-// A desk model written from the agent's point of view: seats left per class, and whether a
-// class has already been refused once.
-struct DeskModel {
-    std::vector<std::string> windowSeats, aisleSeats;
-    bool windowRefused = false, aisleRefused = false;
-    bool windowToggleEnabled = true, assignEnabled = true;
-    std::set<std::string> taken;
-
-    DeskModel() {
-        for (int row = 1; row <= 9; ++row) {
-            windowSeats.push_back(std::to_string(row) + "A");
-            aisleSeats.push_back(std::to_string(row) + "B");
-        }
-        for (int row = 9; row >= 1; --row) {
-            windowSeats.push_back(std::to_string(row) + "D");
-            aisleSeats.push_back(std::to_string(row) + "C");
-        }
-        std::reverse(windowSeats.begin(), windowSeats.end());
-        std::reverse(aisleSeats.begin(), aisleSeats.end());
-    }
-
-    struct Outcome {
-        std::string message;
-        std::string ticket; // "" when the ticket box is left alone
-    };
-
-    Outcome request(const std::string& name, bool window, bool child, bool meal) {
-        if (name.empty())
-            return {"Please Enter Passenger Name | -", ""};
-        auto& seats = window ? windowSeats : aisleSeats;
-        bool& refused = window ? windowRefused : aisleRefused;
-        const bool otherRefused = window ? aisleRefused : windowRefused;
-        if (!seats.empty()) {
-            const std::string seat = seats.back();
-            seats.pop_back();
-            taken.insert(seat);
-            return {"", kRule + "\r\nPassenger: " + name + "\r\nSeat " + seat +
-                            (window ? " (Window)" : " (Aisle)") + "\r\n" +
-                            (child ? "Unattended Child" : "") + "\r\n" +
-                            (meal ? "Special Meal" : "") + "\r\n" + kRule};
-        }
-        std::string message;
-        if (refused && otherRefused) {
-            message = "No Seats Available | Tamrix Air";
-            assignEnabled = false;
-        } else {
-            message = window ? "No Window Seats Available | Tamrix Air"
-                             : "No Aisle Seats Available | Tamrix Air";
-            if (window)
-                windowToggleEnabled = false;
-        }
-        refused = true;
-        const std::string guidance = windowRefused && aisleRefused ? "Flight is Full"
-                                     : window                      ? "Try Selecting Aisle Seat"
-                                                                   : "Try Selecting Window Seat";
-        return {message, guidance + "\r\n\r\n\r\n" + kRule};
-    }
-};
 
 TEST(SeededRandomRequests, MatchAnIndependentDeskModel) {
     const unsigned seed = 20261222;

@@ -31,9 +31,9 @@ struct SeenBox {
 // Polls for the active modal box, records it and clicks its OK button.
 class MessageBoxes : public QObject {
 public:
-    explicit MessageBoxes(QWidget* window) : m_window(window) {
+    explicit MessageBoxes(QWidget* window, int intervalMs = 5) : m_window(window) {
         connect(&m_timer, &QTimer::timeout, this, &MessageBoxes::poll);
-        m_timer.start(5);
+        m_timer.start(intervalMs);
     }
 
     std::vector<SeenBox> seen;
@@ -73,7 +73,8 @@ private:
 
 class Agent {
 public:
-    Agent() : window(std::make_unique<frmMain>()), boxes(window.get()) {
+    explicit Agent(int boxPollMs = 5)
+        : window(std::make_unique<frmMain>()), boxes(window.get(), boxPollMs) {
         window->show();
         window->activateWindow();
         ready = QTest::qWaitForWindowActive(window.get());

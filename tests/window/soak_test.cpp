@@ -1,0 +1,168 @@
+// Thousands of random requests on the real window, across many fresh windows, each checked
+// against the desk model: ticket, message boxes and their titles, enabled and check states, and
+// the painted colour of every seat cell. The seed is printed; TAMRIX_SOAK_SEED repeats a run.
+
+#include "agent.h"
+#include "desk_model.h"
+#include "seat_chart.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <random>
+
+namespace {
+
+// Line breaks as the name box turns them into spaces, written out for the model.
+QString asOneLine(const QString& typed) {
+    QString line;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const char16_t c = typed.at(i).unicode();
+        const bool crlf = c == u'\r' && i + 1 < typed.size() && typed.at(i + 1) == u'\n';
+        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 ||
+            c == 0x2029)
+            line += u' ';
+        else
+            line += typed.at(i);
+        if (crlf)
+            ++i;
+    }
+    return line;
+}
+
+class Names {
+public:
+    explicit Names(std::mt19937& random) : m_random(random) {}
+
+    QString next() {
+        switch (pick(20)) {
+        case 0:
+        case 1:
+            return "";
+        case 2:
+        case 3:
+            return QString(1 + pick(3), ' ');
+        case 4:
+        case 5:
+            return QString::fromUtf8("Zoë Ñúñez 李小龍 Ωμέγα 🙂");
+        case 6:
+        case 7: {
+            QString name = "A";
+            for (const char16_t c : {u'\t', u'\x01', u'\x1b', u'\x7f', u'\n', u'\r', u'\x2028'})
+                if (pick(2))
+                    name += QChar(c) + QString("b");
+            return name;
+        }
+        case 8:
+            return QString(500 + pick(6000), QChar(u'x' + pick(3)));
+        case 9: {
+            QString name;
+            while (name.size() < 3000)
+                name += "Ann Lee ";
+            return name;
+        }
+        default:
+            return "  P" + QString::number(pick(1000)) + " Smith ";
+        }
+    }
+
+private:
+    int pick(int n) { return static_cast<int>(m_random() % static_cast<unsigned>(n)); }
+    std::mt19937& m_random;
+};
+
+constexpr int kWindows = 40;
+
+QString code(Seat seat) { return QString::number(seat.row) + QChar(seat.letter); }
+
+} // namespace
+
+class SoakTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void randomRequestsMatchTheDeskModel() {
+        const QByteArray fromEnv = qgetenv("TAMRIX_SOAK_SEED");
+        const unsigned seed = fromEnv.isEmpty()
+                                  ? static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch())
+                                  : fromEnv.toUInt();
+        qInfo("soak seed %u (repeat with TAMRIX_SOAK_SEED=%u)", seed, seed);
+        std::mt19937 random(seed);
+        Names names(random);
+        int requests = 0;
+        for (int flight = 0; flight < kWindows; ++flight) {
+            Agent agent(0);
+            QVERIFY(agent.ready);
+            DeskModel model;
+            QString inBox;
+            while (model.assignEnabled) {
+                const QString typed = names.next();
+                agent.nameBox()->selectAll();
+                agent.nameBox()->insert(typed);
+                inBox = asOneLine(typed);
+                QCOMPARE(agent.nameBox()->text(), inBox);
+
+                const bool window = random() % 2 == 0;
+                const bool child = random() % 3 == 0, meal = random() % 3 == 0;
+                QStringList toggles;
+                if (child)
+                    toggles << "Check1";
+                if (meal)
+                    toggles << "Check2";
+                if (window)
+                    toggles << "Check3"; // a click on the greyed toggle is ignored
+                const QString ticketBefore = agent.ticketBox()->toPlainText();
+                agent.request("", toggles);
+                ++requests;
+
+                const auto expected = model.request(inBox.toStdString(),
+                                                    window && model.windowToggleEnabled, child, meal);
+                const QString where = QString("seed %1, flight %2, request %3")
+                                          .arg(seed)
+                                          .arg(flight)
+                                          .arg(requests);
+                QStringList expectedBoxes;
+                if (!expected.message.empty()) {
+                    const QString message = QString::fromStdString(expected.message);
+                    const QString text = message.section(" | ", 0, 0);
+                    const QString title = message.section(" | ", 1);
+                    expectedBoxes << (title == "-" ? kApplicationTitle : title) + ": " + text;
+                }
+                QTRY_COMPARE(agent.boxes.summaries().size(), expectedBoxes.size());
+                QVERIFY2(agent.boxes.take() == expectedBoxes, qPrintable(where));
+
+                const QString expectedTicket =
+                    expected.ticket.empty()
+                        ? ticketBefore
+                        : QString::fromStdString(expected.ticket).replace("\r\n", "\n");
+                QVERIFY2(agent.ticketBox()->toPlainText() == expectedTicket, qPrintable(where));
+                const bool booked = expected.message.empty();
+                QVERIFY2(agent.nameBox()->text() == (booked ? QString() : inBox),
+                         qPrintable(where));
+                QVERIFY2(agent.button("Check3")->isEnabled() == model.windowToggleEnabled,
+                         qPrintable(where));
+                QVERIFY2(agent.button("Command4")->isEnabled() == model.assignEnabled,
+                         qPrintable(where));
+                for (const char* name : {"Check1", "Check2", "Check3"})
+                    QVERIFY2(!agent.button(name)->isChecked(), qPrintable(where + " " + name));
+
+                const QImage chart = agent.control("frPlane")->grab().toImage();
+                for (const Seat& seat : allSeats()) {
+                    const QWidget* cell = agent.window->findChild<SeatChart*>()->cell(seat);
+                    const QColor painted = chart.pixelColor(
+                        cell->mapTo(agent.control("frPlane"), cell->rect().center()));
+                    const bool taken = model.taken.count(code(seat).toStdString()) > 0;
+                    QVERIFY2(painted == (taken ? QColor(255, 0, 0) : QColor(0, 255, 0)),
+                             qPrintable(where + " seat " + code(seat)));
+                }
+            }
+            QCOMPARE(model.taken.size(), std::size_t(36));
+        }
+        qInfo("%d requests on %d windows", requests, kWindows);
+    }
+};
+
+QTEST_MAIN(SoakTest)
+#include "soak_test.moc"

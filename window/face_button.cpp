@@ -2,6 +2,8 @@
 
 #include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 
 namespace {
 
@@ -28,6 +30,8 @@ void drawBevel(QPainter& painter, QRect r, bool sunken) {
 FaceButton::FaceButton(QWidget* parent, QColor face) : QPushButton(parent), m_face(face) {
     setAutoDefault(false);
     setDefault(false);
+    // Every pixel of the face is painted, so a press never repaints the frame behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 QColor FaceButton::faceColour() const {
@@ -45,20 +49,39 @@ void FaceButton::paintEvent(QPaintEvent*) {
     if (sunken)
         content.translate(1, 1);
 
-    if (!icon().isNull())
-        icon().paint(&painter, content, Qt::AlignCenter,
-                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    if (!icon().isNull()) {
+        // At its own size: fitting it into the face would rescale the picture on every paint.
+        const QPixmap picture = icon().pixmap(iconSize(), devicePixelRatioF(),
+                                              isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const QSize shown = picture.deviceIndependentSize().toSize();
+        painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, shown, content),
+                           picture);
+    }
 
     if (!text().isEmpty()) {
-        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        // The wrapped caption is laid out once and kept, since the face repaints on every press.
+        if (m_caption.text() != text() || m_caption.textWidth() != content.width() ||
+            m_captionFont != font()) {
+            m_caption = QStaticText(text());
+            m_caption.setTextWidth(content.width());
+            QTextOption centred(Qt::AlignHCenter);
+            centred.setWrapMode(QTextOption::WordWrap);
+            m_caption.setTextOption(centred);
+            m_caption.setTextFormat(Qt::PlainText);
+            m_caption.prepare(QTransform(), font());
+            m_captionFont = font();
+        }
+        painter.setFont(font());
+        const QPoint at(content.left(),
+                        content.top() + (content.height() - int(m_caption.size().height())) / 2);
         if (isEnabled()) {
             painter.setPen(QColor(0, 0, 0));
         } else {
             painter.setPen(QColor(0xFF, 0xFF, 0xFF));
-            painter.drawText(content.translated(1, 1), flags, text());
+            painter.drawStaticText(at + QPoint(1, 1), m_caption);
             painter.setPen(QColor(0x80, 0x80, 0x80));
         }
-        painter.drawText(content, flags, text());
+        painter.drawStaticText(at, m_caption);
     }
 
     if (hasFocus()) {

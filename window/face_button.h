@@ -4,7 +4,9 @@
 // under any style or desktop theme. A caption too wide for the face wraps at its spaces.
 
 #include <QColor>
+#include <QFont>
 #include <QPushButton>
+#include <QStaticText>
 
 class FaceButton : public QPushButton {
     Q_OBJECT
@@ -19,4 +21,6 @@ protected:
 
 private:
     QColor m_face;
+    QStaticText m_caption;
+    QFont m_captionFont;
 };

@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTextEdit>
 
 #include <limits>
@@ -145,6 +147,16 @@ void frmMain::buildControls() {
     frPlane = new QGroupBox("Seating Chart", this);
     frPlane->setObjectName("frPlane");
     m_chart = new SeatChart(frPlane);
+
+    // Frames and text boxes are drawn in the classic style that matches the button faces; it
+    // also repaints them several times faster than a rounded, antialiased style would.
+    m_classicStyle = QStyleFactory::create("Windows");
+    if (m_classicStyle) {
+        m_classicStyle->setParent(this);
+        for (QWidget* control : std::initializer_list<QWidget*>{Text1, Text2, Frame1, Frame2, frPlane})
+            control->setStyle(m_classicStyle);
+        Text2->verticalScrollBar()->setStyle(m_classicStyle);
+    }
 
     setTabOrder(Text1, Command4);
     setTabOrder(Command4, Text2);

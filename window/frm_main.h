@@ -13,6 +13,7 @@ class FaceButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QStyle;
 class QTextEdit;
 class SeatChart;
 
@@ -56,4 +57,5 @@ private:
     FaceButton* Command4;
     QGroupBox* frPlane;
     SeatChart* m_chart;
+    QStyle* m_classicStyle = nullptr;
 };

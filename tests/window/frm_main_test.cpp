@@ -154,8 +154,8 @@ private slots:
             QVERIFY(!button->icon().isNull());
             QCOMPARE(button->iconSize(), QSize(100, 100));
             const QImage face = button->grab().toImage();
-            // The pictures are yellow signs: the face's middle is yellow-ish, its edge is not.
-            const QColor middle = face.pixelColor(face.width() / 2, 10);
+            // The pictures are yellow signs that reach nearly to the edge of the face.
+            const QColor middle = face.pixelColor(12, 20);
             QVERIFY2(middle.red() > 200 && middle.green() > 150 && middle.blue() < 80, name);
         }
     }

@@ -3,15 +3,18 @@
 #include "design.h"
 #include "face_button.h"
 #include "one_line.h"
+#include "picture.h"
 #include "seat_chart.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,30 +26,50 @@
 
 namespace {
 
-// The design's fonts are not free. The program carries free faces of nearly the same widths and
-// uses them wherever the named font is missing or only comes as a bitmap.
-constexpr const char* kTahomaStandIn = "DejaVu Sans Condensed";
-constexpr const char* kSansSerifStandIn = "Liberation Sans";
+// The design's fonts are not free. Where the named font is missing, or only comes as a bitmap,
+// a free face of nearly the same widths stands in: the system's own copy if it has one, else
+// the copy the program carries, loaded only then since reading a font file costs start-up time.
+struct StandIn {
+    const char* family;
+    const char* style;
+    const char* standIn;
+    const char* carried;
+};
+constexpr StandIn kStandIns[] = {
+    {"Tahoma", "Bold", "DejaVu Sans Condensed", ":/fonts/DejaVuSansCondensed-Bold.ttf"},
+    {"MS Sans Serif", "Regular", "Liberation Sans", ":/fonts/LiberationSans-Regular.ttf"},
+};
 
-void loadFonts() {
-    static const bool loaded = [] {
-        for (const char* file : {":/fonts/DejaVuSansCondensed-Bold.ttf",
-                                 ":/fonts/LiberationSans-Regular.ttf"})
-            QFontDatabase::addApplicationFont(file);
-        return true;
-    }();
-    (void)loaded;
+bool scalable(const QString& family, const char* style) {
+    return QFontDatabase::hasFamily(family) && QFontDatabase::isSmoothlyScalable(family, style);
 }
 
-QFont designFont(const QString& family, double points, bool bold) {
-    const bool usable = QFontDatabase::hasFamily(family) &&
-                        QFontDatabase::isSmoothlyScalable(family, bold ? "Bold" : "Regular");
-    QFont font(usable                 ? family
-               : family == "Tahoma" ? QString(kTahomaStandIn)
-                                      : QString(kSansSerifStandIn));
+QString resolvedFamily(const char* family) {
+    static QHash<QString, QString> resolved;
+    if (const auto known = resolved.constFind(family); known != resolved.constEnd())
+        return *known;
+    QString use = family;
+    for (const StandIn& s : kStandIns) {
+        if (use != s.family || scalable(use, s.style))
+            continue;
+        if (!scalable(s.standIn, s.style))
+            QFontDatabase::addApplicationFont(s.carried);
+        use = s.standIn;
+    }
+    resolved.insert(family, use);
+    return use;
+}
+
+QFont designFont(const char* family, double points, bool bold) {
+    QFont font(resolvedFamily(family));
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
+}
+
+// The picture at the resolution of the screen: the 2× drawing on any screen finer than 1×.
+QIcon pictureIcon(const char* name, qreal devicePixelRatio) {
+    return QIcon(QPixmap::fromImage(embeddedPicture(name, devicePixelRatio > 1 ? 2 : 1)));
 }
 
 void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour, QPalette::ColorRole fore,
@@ -64,7 +87,6 @@ constexpr qsizetype kLongTicket = 4000;
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
-    loadFonts();
     setObjectName("frmMain");
     buildControls();
     placeControls();
@@ -118,12 +140,12 @@ void frmMain::buildControls() {
     Check1 = new FaceButton(Frame1);
     Check1->setObjectName("Check1");
     Check1->setAccessibleName("Unattended Child");
-    Check1->setIcon(QIcon(":/pictures/child.png"));
+    Check1->setIcon(pictureIcon("child", devicePixelRatioF()));
 
     Check2 = new FaceButton(Frame1);
     Check2->setObjectName("Check2");
     Check2->setAccessibleName("Special Meal");
-    Check2->setIcon(QIcon(":/pictures/meal.png"));
+    Check2->setIcon(pictureIcon("meal", devicePixelRatioF()));
 
     Check3 = new FaceButton(Frame1, QColor::fromRgb(design::kWindowSeatBack));
     Check3->setObjectName("Check3");

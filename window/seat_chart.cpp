@@ -1,6 +1,7 @@
 #include "seat_chart.h"
 
 #include "design.h"
+#include "picture.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -23,7 +24,7 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
 
     imgPlane = new QLabel(this);
     imgPlane->setObjectName("imgPlane");
-    imgPlane->setPixmap(QPixmap(":/pictures/plane.png"));
+    imgPlane->setPixmap(QPixmap::fromImage(embeddedPicture("plane", devicePixelRatioF() > 1 ? 2 : 1)));
     imgPlane->setGeometry(toPixels(design::kImgPlane));
     imgPlane->setAccessibleName("Cabin of the aircraft");
 

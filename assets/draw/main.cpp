@@ -1,9 +1,12 @@
 // Renders the program's pictures: draw-pictures FONT_FILE OUT_DIR writes plane, child and meal,
-// each at 1× and 2× (name@2x.png).
+// each at 1× and 2×, as the raw pictures the program embeds (name.txp, name@2x.txp) and as PNG
+// files to look at (name.png, name@2x.png).
 
+#include "picture.h"
 #include "pictures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -25,11 +28,12 @@ int main(int argc, char* argv[]) {
     for (const char* name : {"plane", "child", "meal"}) {
         for (const int scale : {1, 2}) {
             const QImage image = pictures::render(name, scale, family);
-            const QString file =
-                out.filePath(QString(name) + (scale == 1 ? "" : "@" + QString::number(scale) + "x") +
-                             ".png");
-            if (image.isNull() || !image.save(file)) {
-                std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(file));
+            const QString base =
+                out.filePath(QString(name) + (scale == 1 ? "" : "@" + QString::number(scale) + "x"));
+            QFile raw(base + ".txp");
+            if (image.isNull() || !image.save(base + ".png") ||
+                !raw.open(QIODevice::WriteOnly) || raw.write(rawPicture(image)) < 0) {
+                std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(base));
                 return 1;
             }
         }

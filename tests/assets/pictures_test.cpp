@@ -1,4 +1,5 @@
 #include "design.h"
+#include "picture.h"
 #include "pictures.h"
 
 #include <QGuiApplication>
@@ -24,31 +25,44 @@ class PicturesTest : public QObject {
 
 private slots:
     void picturesAreEmbeddedAtTheirSizes_data() {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("scale");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("cabin") << ":/pictures/plane.png" << QSize(412, 125);
-        QTest::newRow("cabin 2x") << ":/pictures/plane@2x.png" << QSize(824, 250);
-        QTest::newRow("child") << ":/pictures/child.png" << QSize(100, 100);
-        QTest::newRow("child 2x") << ":/pictures/child@2x.png" << QSize(200, 200);
-        QTest::newRow("meal") << ":/pictures/meal.png" << QSize(100, 100);
-        QTest::newRow("meal 2x") << ":/pictures/meal@2x.png" << QSize(200, 200);
+        QTest::newRow("cabin") << "plane" << 1 << QSize(412, 125);
+        QTest::newRow("cabin 2x") << "plane" << 2 << QSize(824, 250);
+        QTest::newRow("child") << "child" << 1 << QSize(100, 100);
+        QTest::newRow("child 2x") << "child" << 2 << QSize(200, 200);
+        QTest::newRow("meal") << "meal" << 1 << QSize(100, 100);
+        QTest::newRow("meal 2x") << "meal" << 2 << QSize(200, 200);
     }
     void picturesAreEmbeddedAtTheirSizes() {
-        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(int, scale);
         QFETCH(QSize, size);
-        const QImage image(path);
-        QVERIFY2(!image.isNull(), qPrintable(path));
+        const QImage image = embeddedPicture(qPrintable(name), scale);
+        QVERIFY(!image.isNull());
         QCOMPARE(image.size(), size);
+        QCOMPARE(image.devicePixelRatio(), qreal(scale));
+    }
+
+    void unknownPictureIsNull() { QVERIFY(embeddedPicture("nothing", 1).isNull()); }
+
+    void rawFormRoundTrips() {
+        QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(10, 20, 30));
+        const QByteArray raw = rawPicture(image);
+        QCOMPARE(raw.size(), 12 + 3 * 2 * 4);
+        QVERIFY(raw.startsWith("TXP1"));
     }
 
     void cabinHasAtMost64ColoursOnALightGreyGround_data() {
-        QTest::addColumn<QString>("path");
-        QTest::newRow("1x") << ":/pictures/plane.png";
-        QTest::newRow("2x") << ":/pictures/plane@2x.png";
+        QTest::addColumn<int>("scale");
+        QTest::newRow("1x") << 1;
+        QTest::newRow("2x") << 2;
     }
     void cabinHasAtMost64ColoursOnALightGreyGround() {
-        QFETCH(QString, path);
-        const QImage image(path);
+        QFETCH(int, scale);
+        const QImage image = embeddedPicture("plane", scale);
         QVERIFY(colours(image).size() <= 64);
         const QColor ground = image.pixelColor(0, image.height() - 1);
         QCOMPARE(ground.red(), ground.green());
@@ -63,7 +77,7 @@ private slots:
     }
     void everySeatLiesUnderItsCellInTheColourOfItsLine() {
         QFETCH(int, scale);
-        const QImage image(scale == 1 ? ":/pictures/plane.png" : ":/pictures/plane@2x.png");
+        const QImage image = embeddedPicture("plane", scale);
         const QPoint origin = toPixels(design::kImgPlane).topLeft();
         for (std::size_t row = 0; row < design::kCellLeftByRow.size(); ++row) {
             for (std::size_t letter = 0; letter < design::kCellTopByLetter.size(); ++letter) {
@@ -81,19 +95,20 @@ private slots:
     }
 
     void signsCarryTheirColours_data() {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QColor>("mustHave");
-        QTest::newRow("child is yellow") << ":/pictures/child.png" << QColor(0xFF, 0xD0, 0x00);
-        QTest::newRow("child has a white figure") << ":/pictures/child.png" << QColor(Qt::white);
-        QTest::newRow("child has black lettering") << ":/pictures/child.png" << QColor(Qt::black);
-        QTest::newRow("meal is yellow") << ":/pictures/meal.png" << QColor(0xFF, 0xD0, 0x00);
-        QTest::newRow("meal has red cutlery") << ":/pictures/meal.png" << QColor(0xD4, 0x1F, 0x26);
-        QTest::newRow("meal has black lettering") << ":/pictures/meal.png" << QColor(Qt::black);
+        QTest::newRow("child is yellow") << "child" << QColor(0xFF, 0xD0, 0x00);
+        QTest::newRow("child has a white figure") << "child" << QColor(Qt::white);
+        QTest::newRow("child has black lettering") << "child" << QColor(Qt::black);
+        QTest::newRow("meal is yellow") << "meal" << QColor(0xFF, 0xD0, 0x00);
+        QTest::newRow("meal has red cutlery") << "meal" << QColor(0xD4, 0x1F, 0x26);
+        QTest::newRow("meal has black lettering") << "meal" << QColor(Qt::black);
     }
     void signsCarryTheirColours() {
-        QFETCH(QString, path);
+        QFETCH(QString, name);
         QFETCH(QColor, mustHave);
-        QVERIFY(colours(QImage(path).convertToFormat(QImage::Format_ARGB32)).count(mustHave.rgba()));
+        const QImage image = embeddedPicture(qPrintable(name), 1);
+        QVERIFY(colours(image.convertToFormat(QImage::Format_ARGB32)).count(mustHave.rgba()));
     }
 };
 

@@ -1,0 +1,58 @@
+#include "picture.h"
+
+#include <QResource>
+#include <QString>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kMagic[4] = {'T', 'X', 'P', '1'};
+constexpr qsizetype kHeader = 12;
+
+quint32 readLittleEndian(const uchar* at) {
+    return quint32(at[0]) | quint32(at[1]) << 8 | quint32(at[2]) << 16 | quint32(at[3]) << 24;
+}
+
+void appendLittleEndian(QByteArray& out, quint32 value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.append(char((value >> shift) & 0xFF));
+}
+
+} // namespace
+
+QImage embeddedPicture(const char* name, int scale) {
+    const QString path = QString(":/pictures/%1%2.txp")
+                             .arg(name, scale == 1 ? QString() : QString("@%1x").arg(scale));
+    // An uncompressed picture is read straight from the binary, which outlives it; a compressed
+    // one is unpacked and copied.
+    const QResource resource(path);
+    if (!resource.isValid())
+        return {};
+    const bool inPlace = resource.compressionAlgorithm() == QResource::NoCompression;
+    const QByteArray unpacked = inPlace ? QByteArray() : resource.uncompressedData();
+    const uchar* data = inPlace ? resource.data() : reinterpret_cast<const uchar*>(unpacked.data());
+    const qint64 size = inPlace ? resource.size() : unpacked.size();
+    if (size < kHeader || std::memcmp(data, kMagic, 4) != 0)
+        return {};
+    const quint32 width = readLittleEndian(data + 4), height = readLittleEndian(data + 8);
+    if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
+        size != kHeader + qint64(width) * height * 4)
+        return {};
+    QImage image(data + kHeader, int(width), int(height), int(width) * 4,
+                 QImage::Format_ARGB32_Premultiplied);
+    if (!inPlace)
+        image = image.copy();
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+QByteArray rawPicture(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QByteArray out(kMagic, 4);
+    appendLittleEndian(out, quint32(pixels.width()));
+    appendLittleEndian(out, quint32(pixels.height()));
+    for (int y = 0; y < pixels.height(); ++y)
+        out.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
+    return out;
+}

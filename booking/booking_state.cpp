@@ -66,9 +66,9 @@ void BookingState::assignSeat(BookingView& view) {
             view.clearPassengerName();
         }
 
-        for (const std::string_view part : {std::string_view(seatText), kLineBreak,
-                                            std::string_view(childText), kLineBreak,
-                                            std::string_view(mealText), kLineBreak, STAR_RULE})
+        for (const std::string_view part :
+             {std::string_view(seatText), kLineBreak, std::string_view(childText), kLineBreak,
+              std::string_view(mealText), kLineBreak, STAR_RULE})
             ticketText += part;
         view.setTicketText(ticketText);
         view.moveTicketCaretToEnd();

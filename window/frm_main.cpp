@@ -72,8 +72,8 @@ QIcon pictureIcon(const char* name, qreal devicePixelRatio) {
     return QIcon(QPixmap::fromImage(embeddedPicture(name, devicePixelRatio > 1 ? 2 : 1)));
 }
 
-void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour, QPalette::ColorRole fore,
-                QRgb foreColour) {
+void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
+                QPalette::ColorRole fore, QRgb foreColour) {
     QPalette palette = widget->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, back, QColor::fromRgb(backColour));
@@ -175,7 +175,8 @@ void frmMain::buildControls() {
     m_classicStyle = QStyleFactory::create("Windows");
     if (m_classicStyle) {
         m_classicStyle->setParent(this);
-        for (QWidget* control : std::initializer_list<QWidget*>{Text1, Text2, Frame1, Frame2, frPlane})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{Text1, Text2, Frame1, Frame2, frPlane})
             control->setStyle(m_classicStyle);
         Text2->verticalScrollBar()->setStyle(m_classicStyle);
     }
@@ -211,7 +212,9 @@ void frmMain::placeControls() {
                  .topLeft());
 }
 
-void frmMain::assignClicked() { m_booking.assignSeat(*this); }
+void frmMain::assignClicked() {
+    m_booking.assignSeat(*this);
+}
 
 FaceButton* frmMain::toggle(Toggle which) const {
     switch (which) {
@@ -225,21 +228,37 @@ FaceButton* frmMain::toggle(Toggle which) const {
     return Check3;
 }
 
-std::string frmMain::passengerName() { return Text1->text().toStdString(); }
+std::string frmMain::passengerName() {
+    return Text1->text().toStdString();
+}
 
-void frmMain::clearPassengerName() { Text1->setText(""); }
+void frmMain::clearPassengerName() {
+    Text1->setText("");
+}
 
-void frmMain::focusPassengerName() { Text1->setFocus(Qt::OtherFocusReason); }
+void frmMain::focusPassengerName() {
+    Text1->setFocus(Qt::OtherFocusReason);
+}
 
-int frmMain::toggleValue(Toggle which) { return toggle(which)->isChecked() ? kChecked : kUnchecked; }
+int frmMain::toggleValue(Toggle which) {
+    return toggle(which)->isChecked() ? kChecked : kUnchecked;
+}
 
-void frmMain::uncheckToggle(Toggle which) { toggle(which)->setChecked(false); }
+void frmMain::uncheckToggle(Toggle which) {
+    toggle(which)->setChecked(false);
+}
 
-void frmMain::disableWindowToggle() { Check3->setEnabled(false); }
+void frmMain::disableWindowToggle() {
+    Check3->setEnabled(false);
+}
 
-void frmMain::disableAssignButton() { Command4->setEnabled(false); }
+void frmMain::disableAssignButton() {
+    Command4->setEnabled(false);
+}
 
-void frmMain::markSeatTaken(Seat seat) { m_chart->markSeatTaken(seat); }
+void frmMain::markSeatTaken(Seat seat) {
+    m_chart->markSeatTaken(seat);
+}
 
 void frmMain::showMessage(const std::string& text, const std::optional<std::string>& title) {
     QMessageBox box(this);

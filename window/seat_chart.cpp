@@ -24,7 +24,8 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
 
     imgPlane = new QLabel(this);
     imgPlane->setObjectName("imgPlane");
-    imgPlane->setPixmap(QPixmap::fromImage(embeddedPicture("plane", devicePixelRatioF() > 1 ? 2 : 1)));
+    imgPlane->setPixmap(
+        QPixmap::fromImage(embeddedPicture("plane", devicePixelRatioF() > 1 ? 2 : 1)));
     imgPlane->setGeometry(toPixels(design::kImgPlane));
     imgPlane->setAccessibleName("Cabin of the aircraft");
 
@@ -51,6 +52,10 @@ void SeatChart::markSeatTaken(Seat seat) {
     paintCell(m_cells[indexOf(seat)], design::kSeatTaken);
 }
 
-bool SeatChart::isTaken(Seat seat) const { return m_taken[indexOf(seat)]; }
+bool SeatChart::isTaken(Seat seat) const {
+    return m_taken[indexOf(seat)];
+}
 
-QWidget* SeatChart::cell(Seat seat) const { return m_cells[indexOf(seat)]; }
+QWidget* SeatChart::cell(Seat seat) const {
+    return m_cells[indexOf(seat)];
+}

@@ -28,11 +28,11 @@ int main(int argc, char* argv[]) {
     for (const char* name : {"plane", "child", "meal"}) {
         for (const int scale : {1, 2}) {
             const QImage image = pictures::render(name, scale, family);
-            const QString base =
-                out.filePath(QString(name) + (scale == 1 ? "" : "@" + QString::number(scale) + "x"));
+            const QString base = out.filePath(
+                QString(name) + (scale == 1 ? "" : "@" + QString::number(scale) + "x"));
             QFile raw(base + ".txp");
-            if (image.isNull() || !image.save(base + ".png") ||
-                !raw.open(QIODevice::WriteOnly) || raw.write(rawPicture(image)) < 0) {
+            if (image.isNull() || !image.save(base + ".png") || !raw.open(QIODevice::WriteOnly) ||
+                raw.write(rawPicture(image)) < 0) {
                 std::fprintf(stderr, "draw-pictures: cannot write %s\n", qPrintable(base));
                 return 1;
             }

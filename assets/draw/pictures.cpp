@@ -30,9 +30,13 @@ constexpr QRgb kSignYellow = 0xFFFFD000;
 constexpr QRgb kCutleryRed = 0xFFD41F26;
 constexpr QRgb kPlateRim = 0xFFBFC5CC;
 
-QColor c(QRgb rgb) { return QColor::fromRgba(rgb); }
+QColor c(QRgb rgb) {
+    return QColor::fromRgba(rgb);
+}
 
-QRgb darker(QRgb rgb) { return QColor::fromRgba(rgb).darker(145).rgba(); }
+QRgb darker(QRgb rgb) {
+    return QColor::fromRgba(rgb).darker(145).rgba();
+}
 
 QFont letteringFont(const QString& family, int pixels, bool antialiased) {
     QFont font(family);
@@ -147,7 +151,8 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
         const QRect square(355 + letter * 14, 2, 12, 12);
         painter.fillRect(square, c(kSeatLineColours[static_cast<std::size_t>(letter)]));
         painter.setPen(c(kWhite));
-        painter.drawText(square.adjusted(0, 1, 0, 0), Qt::AlignCenter, QString(QChar('A' + letter)));
+        painter.drawText(square.adjusted(0, 1, 0, 0), Qt::AlignCenter,
+                         QString(QChar('A' + letter)));
     }
     painter.setPen(c(kInk));
     painter.drawText(QRect(300, 2, 52, 12), Qt::AlignRight | Qt::AlignVCenter, "SEATS");

@@ -64,11 +64,10 @@ TEST(InitBooking, StartsBothCountersAt19WithAnEmptyTicket) {
 
 TEST_F(AssignSeat, BookedWindowRequestCallsTheViewInOrder) {
     request("Ann Lee", true, true, false);
-    EXPECT_EQ(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
-                                     "markSeatTaken 1A", "toggleValue UnattendedChild",
-                                     "toggleValue SpecialMeal", "passengerName",
-                                     "clearPassengerName", "setTicketText",
-                                     "moveTicketCaretToEnd"}));
+    EXPECT_EQ(view.calls,
+              withReset({"passengerName", "toggleValue WindowSeat", "markSeatTaken 1A",
+                         "toggleValue UnattendedChild", "toggleValue SpecialMeal", "passengerName",
+                         "clearPassengerName", "setTicketText", "moveTicketCaretToEnd"}));
     EXPECT_EQ(state.windowCounter, 18);
     EXPECT_EQ(state.aisleCounter, 19);
     EXPECT_EQ(state.seatText, "Seat 1A (Window)");
@@ -103,22 +102,21 @@ TEST_F(AssignSeat, RefusedWindowRequestShowsMessageBeforeDisablingTheToggle) {
 TEST_F(AssignSeat, RefusedAisleRequestDisablesNothing) {
     state.aisleCounter = 0;
     request("Ann", false);
-    EXPECT_EQ(view.calls,
-              withReset({"passengerName", "toggleValue WindowSeat",
-                         "showMessage No Aisle Seats Available | Tamrix Air",
-                         "toggleValue UnattendedChild", "toggleValue SpecialMeal",
-                         "setTicketText", "moveTicketCaretToEnd"}));
+    EXPECT_EQ(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
+                                     "showMessage No Aisle Seats Available | Tamrix Air",
+                                     "toggleValue UnattendedChild", "toggleValue SpecialMeal",
+                                     "setTicketText", "moveTicketCaretToEnd"}));
 }
 
 TEST_F(AssignSeat, RequestOnAnEmptyAircraftShowsMessageBeforeDisablingTheButton) {
     state.windowCounter = 0;
     state.aisleCounter = 0;
     request("Ann", false);
-    EXPECT_EQ(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
-                                     "showMessage No Seats Available | Tamrix Air",
-                                     "disableAssignButton", "toggleValue UnattendedChild",
-                                     "toggleValue SpecialMeal", "setTicketText",
-                                     "moveTicketCaretToEnd"}));
+    EXPECT_EQ(view.calls,
+              withReset({"passengerName", "toggleValue WindowSeat",
+                         "showMessage No Seats Available | Tamrix Air", "disableAssignButton",
+                         "toggleValue UnattendedChild", "toggleValue SpecialMeal", "setTicketText",
+                         "moveTicketCaretToEnd"}));
 }
 
 struct StateRow {
@@ -126,7 +124,7 @@ struct StateRow {
     bool window;
     int before;
     int other;
-    const char* message; // "" for a booked request
+    const char* message;  // "" for a booked request
     const char* disabled; // "window", "assign" or ""
     int after;
     const char* firstLine;
@@ -189,8 +187,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRow, CounterTable, testing::ValuesIn(kStateRows),
 
 TEST_F(AssignSeat, BookedTicketWithBothExtrasHasSixLines) {
     request("Ann Lee", true, true, true);
-    EXPECT_EQ(view.ticket, kRule + "\r\nPassenger: Ann Lee\r\nSeat 1A (Window)\r\n"
-                                   "Unattended Child\r\nSpecial Meal\r\n" +
+    EXPECT_EQ(view.ticket, kRule +
+                               "\r\nPassenger: Ann Lee\r\nSeat 1A (Window)\r\n"
+                               "Unattended Child\r\nSpecial Meal\r\n" +
                                kRule);
 }
 
@@ -245,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NameCase{"SingleSpace", " "}, NameCase{"SpacesAround", "  Ann Lee  "},
                     NameCase{"NonAscii", "Zoë Ñúñez 李小龍 🙂 Ωμέγα"},
                     NameCase{"HundredThousandCharacters", std::string(100000, 'x')},
-                    NameCase{"HundredThousandWithSpaces", [] {
+                    NameCase{"HundredThousandWithSpaces",
+                             [] {
                                  std::string name;
                                  while (name.size() < 100000)
                                      name += "Ann Lee ";
@@ -278,7 +278,8 @@ TEST_F(AssignSeat, AisleSoldOutSuggestsWindowSeatOnEveryRequest) {
     bookMany(18, false);
     for (int attempt = 0; attempt < 3; ++attempt) {
         request("late", false);
-        EXPECT_EQ(view.messages(), std::vector<std::string>{"No Aisle Seats Available | Tamrix Air"});
+        EXPECT_EQ(view.messages(),
+                  std::vector<std::string>{"No Aisle Seats Available | Tamrix Air"});
         EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Window Seat");
         EXPECT_EQ(view.name, "late");
         EXPECT_TRUE(view.windowToggleEnabled);
@@ -329,15 +330,17 @@ TEST_P(ClicksAfterTheLastSeat, RefuseUntilTheButtonIsDisabled) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothOrders, ClicksAfterTheLastSeat,
-    testing::Values(
-        AfterFullCase{"WindowFirst",
-                      {true, false, false},
-                      {"No Window Seats Available", "No Aisle Seats Available", "No Seats Available"},
-                      {"Try Selecting Aisle Seat", "Flight is Full", "Flight is Full"}},
-        AfterFullCase{"AisleFirst",
-                      {false, true, false},
-                      {"No Aisle Seats Available", "No Window Seats Available", "No Seats Available"},
-                      {"Try Selecting Window Seat", "Flight is Full", "Flight is Full"}}),
+    testing::Values(AfterFullCase{"WindowFirst",
+                                  {true, false, false},
+                                  {"No Window Seats Available", "No Aisle Seats Available",
+                                   "No Seats Available"},
+                                  {"Try Selecting Aisle Seat", "Flight is Full", "Flight is Full"}},
+                    AfterFullCase{
+                        "AisleFirst",
+                        {false, true, false},
+                        {"No Aisle Seats Available", "No Window Seats Available",
+                         "No Seats Available"},
+                        {"Try Selecting Window Seat", "Flight is Full", "Flight is Full"}}),
     [](const testing::TestParamInfo<AfterFullCase>& info) { return std::string(info.param.name); });
 
 class WholeFlight : public testing::TestWithParam<unsigned> {};

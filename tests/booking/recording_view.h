@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-inline std::string seatCode(Seat seat) { return std::to_string(seat.row) + seat.letter; }
+inline std::string seatCode(Seat seat) {
+    return std::to_string(seat.row) + seat.letter;
+}
 
 inline const char* toggleName(Toggle toggle) {
     switch (toggle) {

@@ -66,4 +66,3 @@ struct DeskModel {
         return {message, guidance + "\r\n\r\n\r\n" + kStarRule};
     }
 };
-

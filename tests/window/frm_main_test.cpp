@@ -86,8 +86,7 @@ private slots:
                                 << "WINDOW SEAT";
         QTest::newRow("Command4") << QColor(0, 255, 0) << none << tahoma << 14.25 << true
                                   << "ASSIGN SEAT";
-        QTest::newRow("Frame1") << none << none << sansSerif << 8.25 << false
-                                << "Special Features";
+        QTest::newRow("Frame1") << none << none << sansSerif << 8.25 << false << "Special Features";
         QTest::newRow("Frame2") << none << none << sansSerif << 8.25 << false << "Checkout";
         QTest::newRow("frPlane") << none << none << sansSerif << 8.25 << false << "Seating Chart";
     }
@@ -109,8 +108,8 @@ private slots:
                 QCOMPARE(colour(name, QPalette::Base), back);
         }
         if (text.isValid())
-            QCOMPARE(colour(name, qobject_cast<QLabel*>(control) ? QPalette::WindowText
-                                                                 : QPalette::Text),
+            QCOMPARE(colour(name,
+                            qobject_cast<QLabel*>(control) ? QPalette::WindowText : QPalette::Text),
                      text);
         const QFontInfo font(control->font());
         QCOMPARE(font.family(), family);
@@ -166,9 +165,9 @@ private slots:
             const QFontMetrics metrics(button->font());
             const QRect oneLine = metrics.boundingRect(button->text());
             QVERIFY2(oneLine.width() > button->width() - 6, "caption fits on one line");
-            const QRect wrapped = metrics.boundingRect(QRect(0, 0, button->width() - 6, 200),
-                                                       Qt::AlignCenter | Qt::TextWordWrap,
-                                                       button->text());
+            const QRect wrapped =
+                metrics.boundingRect(QRect(0, 0, button->width() - 6, 200),
+                                     Qt::AlignCenter | Qt::TextWordWrap, button->text());
             QVERIFY(wrapped.height() >= 2 * metrics.height());
             QVERIFY(wrapped.height() < 3 * metrics.height());
         }
@@ -213,8 +212,7 @@ private slots:
 
     void wholeFlightEndsWithNoSeatsAvailable() {
         for (int i = 0; i < 36; ++i)
-            agent->request("P" + QString::number(i),
-                           i % 2 ? QStringList{"Check3"} : QStringList{});
+            agent->request("P" + QString::number(i), i % 2 ? QStringList{"Check3"} : QStringList{});
         QCOMPARE(agent->boxes.take(), QStringList());
         QCOMPARE(agent->ticketLines().at(2), QString("Seat 1D (Window)"));
 
@@ -270,8 +268,8 @@ private slots:
         for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
             if (block.text().isEmpty())
                 continue;
-            const QRectF line = block.layout()->lineAt(0).naturalTextRect().translated(
-                block.layout()->position());
+            const QRectF line =
+                block.layout()->lineAt(0).naturalTextRect().translated(block.layout()->position());
             QVERIFY2(qAbs(line.center().x() - width / 2) <= 1.0, qPrintable(block.text()));
         }
         QVERIFY(box->cursorRect().bottom() <= box->viewport()->height());

@@ -17,9 +17,9 @@ private slots:
         QTest::newRow("cursor before the break stays") << "Ann\r\nLee" << 2 << "Ann Lee" << 2;
         QTest::newRow("lone carriage return") << "Ann\rLee" << 0 << "Ann Lee" << 0;
         QTest::newRow("two line feeds give two spaces") << "Ann\n\nLee" << 8 << "Ann  Lee" << 8;
-        QTest::newRow("unicode line separators") << QString("A") + QChar(0x2028) + "B" +
-                                                        QChar(0x2029) + "C" + QChar(0x0085)
-                                                 << 6 << "A B C " << 6;
+        QTest::newRow("unicode line separators")
+            << QString("A") + QChar(0x2028) + "B" + QChar(0x2029) + "C" + QChar(0x0085) << 6
+            << "A B C " << 6;
         QTest::newRow("vertical tab and form feed") << "A\vB\fC" << 5 << "A B C" << 5;
         QTest::newRow("tabs are kept") << "Ann\tLee" << 7 << "Ann\tLee" << 7;
         QTest::newRow("spaces are kept") << "  Ann  " << 7 << "  Ann  " << 7;

@@ -27,10 +27,10 @@ int main(int argc, char* argv[]) {
         const char* name;
         const char* toggles;
     };
-    for (const Booking& booking : {Booking{"Ann Lee", "Check3"}, Booking{"Bo Chen", ""},
-                                   Booking{"Carla Diaz", "Check3"}, Booking{"Dev Patel", "Check2"},
-                                   Booking{"Eva Novak", "Check3"},
-                                   Booking{"Finn Olsen", "Check1 Check2"}}) {
+    for (const Booking& booking :
+         {Booking{"Ann Lee", "Check3"}, Booking{"Bo Chen", ""}, Booking{"Carla Diaz", "Check3"},
+          Booking{"Dev Patel", "Check2"}, Booking{"Eva Novak", "Check3"},
+          Booking{"Finn Olsen", "Check1 Check2"}}) {
         QTest::keyClicks(name, booking.name);
         for (const QString& toggle : QString(booking.toggles).split(' ', Qt::SkipEmptyParts))
             QTest::mouseClick(window.findChild<QPushButton*>(toggle), Qt::LeftButton);

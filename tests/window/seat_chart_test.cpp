@@ -8,7 +8,9 @@
 
 namespace {
 
-QString code(Seat seat) { return QString::number(seat.row) + QChar(seat.letter); }
+QString code(Seat seat) {
+    return QString::number(seat.row) + QChar(seat.letter);
+}
 
 } // namespace
 
@@ -89,9 +91,10 @@ private slots:
 
     void everyCellIsGreenAtStart() {
         QCOMPARE(redSeats(), std::set<QString>());
-        QCOMPARE(agent->window->findChildren<QWidget*>(QRegularExpression("^Picture[1-9]\\([0-3]\\)$"))
-                     .size(),
-                 36);
+        QCOMPARE(
+            agent->window->findChildren<QWidget*>(QRegularExpression("^Picture[1-9]\\([0-3]\\)$"))
+                .size(),
+            36);
     }
 
     void firstWindowAndAisleRequestsTurn1AAnd1BRed() {

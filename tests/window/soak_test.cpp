@@ -73,7 +73,9 @@ private:
 
 constexpr int kWindows = 40;
 
-QString code(Seat seat) { return QString::number(seat.row) + QChar(seat.letter); }
+QString code(Seat seat) {
+    return QString::number(seat.row) + QChar(seat.letter);
+}
 
 } // namespace
 
@@ -117,12 +119,10 @@ private slots:
                 agent.request("", toggles);
                 ++requests;
 
-                const auto expected = model.request(inBox.toStdString(),
-                                                    window && model.windowToggleEnabled, child, meal);
-                const QString where = QString("seed %1, flight %2, request %3")
-                                          .arg(seed)
-                                          .arg(flight)
-                                          .arg(requests);
+                const auto expected = model.request(
+                    inBox.toStdString(), window && model.windowToggleEnabled, child, meal);
+                const QString where =
+                    QString("seed %1, flight %2, request %3").arg(seed).arg(flight).arg(requests);
                 QStringList expectedBoxes;
                 if (!expected.message.empty()) {
                     const QString message = QString::fromStdString(expected.message);

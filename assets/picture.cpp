@@ -21,9 +21,18 @@ void appendLittleEndian(QByteArray& out, quint32 value) {
 
 } // namespace
 
-QImage embeddedPicture(const char* name, int scale) {
-    const QString path = QString(":/pictures/%1%2.txp")
-                             .arg(name, scale == 1 ? QString() : QString("@%1x").arg(scale));
+double pictureScaleFor(double devicePixelRatio) {
+    for (const double scale : kPictureScales)
+        if (scale >= devicePixelRatio - 0.01)
+            return scale;
+    return kPictureScales.back();
+}
+
+QString scaleSuffix(double scale) { return scale == 1.0 ? QString() : QString("@%1x").arg(scale); }
+
+QImage embeddedPicture(const char* name, double devicePixelRatio) {
+    const double scale = pictureScaleFor(devicePixelRatio);
+    const QString path = QString(":/pictures/%1%2.txp").arg(name, scaleSuffix(scale));
     // An uncompressed picture is read straight from the binary, which outlives it; a compressed
     // one is unpacked and copied.
     const QResource resource(path);

@@ -5,9 +5,20 @@
 
 #include <QImage>
 
-// "plane", "child" or "meal", drawn at scale 1 or 2 (device pixel ratio set to match);
-// a null image if there is no such picture.
-QImage embeddedPicture(const char* name, int scale);
+#include <array>
+
+// The scales each picture is drawn at, so a screen of any of these pixel ratios shows it
+// unscaled.
+inline constexpr std::array<double, 4> kPictureScales{1.0, 1.25, 1.5, 2.0};
+
+// The drawing for a screen of that device pixel ratio: the smallest scale at least as fine, the
+// 2× drawing beyond 2. "1", "1.25", "1.5" or "2" as used in resource names.
+double pictureScaleFor(double devicePixelRatio);
+QString scaleSuffix(double scale);
+
+// "plane", "child" or "meal" for a screen of that pixel ratio, with the image's device pixel
+// ratio set to its scale; a null image if there is no such picture.
+QImage embeddedPicture(const char* name, double devicePixelRatio);
 
 // The raw form: "TXP1", width and height as 32-bit little-endian numbers, then the pixels.
 QByteArray rawPicture(const QImage& image);

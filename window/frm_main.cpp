@@ -67,9 +67,9 @@ QFont designFont(const char* family, double points, bool bold) {
     return font;
 }
 
-// The picture at the resolution of the screen: the 2× drawing on any screen finer than 1×.
+// The picture drawn for the screen's resolution, so it is never scaled up.
 QIcon pictureIcon(const char* name, qreal devicePixelRatio) {
-    return QIcon(QPixmap::fromImage(embeddedPicture(name, devicePixelRatio > 1 ? 2 : 1)));
+    return QIcon(QPixmap::fromImage(embeddedPicture(name, devicePixelRatio)));
 }
 
 void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
@@ -264,6 +264,8 @@ void frmMain::showMessage(const std::string& text, const std::optional<std::stri
     QMessageBox box(this);
     box.setWindowTitle(title ? QString::fromStdString(*title) : kApplicationTitle);
     box.setText(QString::fromStdString(text));
+    // A screen reader announces the alert by its title; the description carries the message.
+    box.setAccessibleDescription(box.text());
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());

@@ -3,6 +3,8 @@
 #include "design.h"
 #include "picture.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QPixmap>
 
@@ -14,6 +16,19 @@ void paintCell(QWidget* cell, QRgb colour) {
     cell->setPalette(palette);
 }
 
+// Assistive technology sees the chart as one group with a text per seat: the seat's label as
+// its name and "Free" or "Taken" as its description.
+QAccessibleInterface* chartAccessible(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("SeatChart"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (qobject_cast<SeatChart*>(widget->parentWidget()))
+        return new QAccessibleWidget(widget, QAccessible::StaticText);
+    return nullptr;
+}
+
 } // namespace
 
 SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
@@ -21,15 +36,19 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     setGeometry(QRect(QPoint(0, 0), toPixels(design::kFrPlane).size()));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    static const bool factoryInstalled = (QAccessible::installFactory(chartAccessible), true);
+    (void)factoryInstalled;
+    setAccessibleName("Seat chart");
 
-    imgPlane = new QLabel(this);
+    // The picture lies in the frame beneath the chart, so the chart's only children are cells.
+    imgPlane = new QLabel(frame);
     imgPlane->setObjectName("imgPlane");
-    imgPlane->setPixmap(
-        QPixmap::fromImage(embeddedPicture("plane", devicePixelRatioF() > 1 ? 2 : 1)));
+    imgPlane->setPixmap(QPixmap::fromImage(embeddedPicture("plane", devicePixelRatioF())));
     imgPlane->setGeometry(toPixels(design::kImgPlane));
     imgPlane->setAccessibleName("Cabin of the aircraft");
+    imgPlane->setAttribute(Qt::WA_TransparentForMouseEvents);
+    imgPlane->lower();
 
-    // Created after the picture, so they are drawn above it.
     for (const Seat& seat : allSeats()) {
         auto* cell = new QWidget(this);
         const std::size_t letter = static_cast<std::size_t>(seat.letter - 'A');
@@ -38,6 +57,8 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
         cell->setGeometry(toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
                                     design::kCellSize, design::kCellSize}));
         cell->setAutoFillBackground(true);
+        cell->setAccessibleName(QString::fromStdString(seatLabel(seat)));
+        cell->setAccessibleDescription("Free");
         paintCell(cell, design::kSeatFree);
         m_cells[indexOf(seat)] = cell;
     }
@@ -50,6 +71,7 @@ std::size_t SeatChart::indexOf(Seat seat) {
 void SeatChart::markSeatTaken(Seat seat) {
     m_taken[indexOf(seat)] = true;
     paintCell(m_cells[indexOf(seat)], design::kSeatTaken);
+    m_cells[indexOf(seat)]->setAccessibleDescription("Taken");
 }
 
 bool SeatChart::isTaken(Seat seat) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The seat chart inside the "Seating Chart" frame: the cabin picture with one small square per
 // seat laid over it, green while free and red once given. It is only a display and takes
-// neither focus nor mouse input.
+// neither focus nor mouse input; assistive technology reads it as one group of 36 seats, each
+// named by its label and described as free or taken.
 
 #include "seat_plan.h"
 
@@ -14,7 +15,8 @@ class QLabel;
 class SeatChart : public QWidget {
     Q_OBJECT
 public:
-    // Covers the whole frame, so cells are placed relative to the frame.
+    // Covers the whole frame, so cells are placed relative to the frame; the cabin picture goes
+    // into the frame beneath it.
     explicit SeatChart(QWidget* frame);
 
     void markSeatTaken(Seat seat);

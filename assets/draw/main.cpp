@@ -1,6 +1,6 @@
 // Renders the program's pictures: draw-pictures FONT_FILE OUT_DIR writes plane, child and meal,
-// each at 1× and 2×, as the raw pictures the program embeds (name.txp, name@2x.txp) and as PNG
-// files to look at (name.png, name@2x.png).
+// at each scale the program knows (1×, 1.25×, 1.5×, 2×), as the raw pictures the program embeds (name.txp, name@2x.txp) and as PNG
+// files to look at (name.png, name@2x.png, …).
 
 #include "picture.h"
 #include "pictures.h"
@@ -26,10 +26,9 @@ int main(int argc, char* argv[]) {
     const QString family = QFontDatabase::applicationFontFamilies(font).value(0);
     const QDir out(QString::fromLocal8Bit(argv[2]));
     for (const char* name : {"plane", "child", "meal"}) {
-        for (const int scale : {1, 2}) {
+        for (const double scale : kPictureScales) {
             const QImage image = pictures::render(name, scale, family);
-            const QString base = out.filePath(
-                QString(name) + (scale == 1 ? "" : "@" + QString::number(scale) + "x"));
+            const QString base = out.filePath(QString(name) + scaleSuffix(scale));
             QFile raw(base + ".txp");
             if (image.isNull() || !image.save(base + ".png") || !raw.open(QIODevice::WriteOnly) ||
                 raw.write(rawPicture(image)) < 0) {

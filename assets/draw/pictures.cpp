@@ -238,10 +238,11 @@ void drawMeal(QPainter& painter, const QString& fontFamily) {
     drawFitted(painter, QRectF(10, 43, 80, 16), "SPECIAL", fontFamily, 14);
 }
 
-QImage render(const QString& name, int scale, const QString& fontFamily) {
+QImage render(const QString& name, double scale, const QString& fontFamily) {
     const bool plane = name == "plane";
     const QSize size = plane ? kPlaneSize : kSignSize;
-    QImage image(size * scale, QImage::Format_ARGB32);
+    QImage image(QSize(qRound(size.width() * scale), qRound(size.height() * scale)),
+                 QImage::Format_ARGB32);
     image.fill(plane ? c(kGround) : Qt::transparent);
     {
         QPainter painter(&image);
@@ -264,8 +265,8 @@ QImage render(const QString& name, int scale, const QString& fontFamily) {
         const QList<QRgb> table(colours.begin(), colours.end());
         image = image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither);
     }
-    image.setDotsPerMeterX(3780 * scale);
-    image.setDotsPerMeterY(3780 * scale);
+    image.setDotsPerMeterX(qRound(3780 * scale));
+    image.setDotsPerMeterY(qRound(3780 * scale));
     return image;
 }
 

@@ -27,6 +27,6 @@ void drawChild(QPainter& painter, const QString& fontFamily);
 void drawMeal(QPainter& painter, const QString& fontFamily);
 
 // Renders one picture at the given scale; the cabin keeps to a 64-colour palette.
-QImage render(const QString& name, int scale, const QString& fontFamily);
+QImage render(const QString& name, double scale, const QString& fontFamily);
 
 } // namespace pictures

@@ -26,23 +26,44 @@ class PicturesTest : public QObject {
 private slots:
     void picturesAreEmbeddedAtTheirSizes_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("scale");
+        QTest::addColumn<double>("scale");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("cabin") << "plane" << 1 << QSize(412, 125);
-        QTest::newRow("cabin 2x") << "plane" << 2 << QSize(824, 250);
-        QTest::newRow("child") << "child" << 1 << QSize(100, 100);
-        QTest::newRow("child 2x") << "child" << 2 << QSize(200, 200);
-        QTest::newRow("meal") << "meal" << 1 << QSize(100, 100);
-        QTest::newRow("meal 2x") << "meal" << 2 << QSize(200, 200);
+        QTest::newRow("cabin") << "plane" << 1.0 << QSize(412, 125);
+        QTest::newRow("cabin 1.25x") << "plane" << 1.25 << QSize(515, 156);
+        QTest::newRow("cabin 1.5x") << "plane" << 1.5 << QSize(618, 188);
+        QTest::newRow("cabin 2x") << "plane" << 2.0 << QSize(824, 250);
+        QTest::newRow("child") << "child" << 1.0 << QSize(100, 100);
+        QTest::newRow("child 1.5x") << "child" << 1.5 << QSize(150, 150);
+        QTest::newRow("child 2x") << "child" << 2.0 << QSize(200, 200);
+        QTest::newRow("meal") << "meal" << 1.0 << QSize(100, 100);
+        QTest::newRow("meal 1.25x") << "meal" << 1.25 << QSize(125, 125);
+        QTest::newRow("meal 2x") << "meal" << 2.0 << QSize(200, 200);
     }
     void picturesAreEmbeddedAtTheirSizes() {
         QFETCH(QString, name);
-        QFETCH(int, scale);
+        QFETCH(double, scale);
         QFETCH(QSize, size);
         const QImage image = embeddedPicture(qPrintable(name), scale);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), size);
         QCOMPARE(image.devicePixelRatio(), qreal(scale));
+    }
+
+    void screensPickTheDrawingAtLeastAsFine_data() {
+        QTest::addColumn<double>("devicePixelRatio");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1") << 1.0 << 1.0;
+        QTest::newRow("1.1") << 1.1 << 1.25;
+        QTest::newRow("1.25") << 1.25 << 1.25;
+        QTest::newRow("1.5") << 1.5 << 1.5;
+        QTest::newRow("1.75") << 1.75 << 2.0;
+        QTest::newRow("2") << 2.0 << 2.0;
+        QTest::newRow("3") << 3.0 << 2.0;
+    }
+    void screensPickTheDrawingAtLeastAsFine() {
+        QFETCH(double, devicePixelRatio);
+        QFETCH(double, scale);
+        QCOMPARE(pictureScaleFor(devicePixelRatio), scale);
     }
 
     void unknownPictureIsNull() { QVERIFY(embeddedPicture("nothing", 1).isNull()); }
@@ -56,12 +77,12 @@ private slots:
     }
 
     void cabinHasAtMost64ColoursOnALightGreyGround_data() {
-        QTest::addColumn<int>("scale");
-        QTest::newRow("1x") << 1;
-        QTest::newRow("2x") << 2;
+        QTest::addColumn<double>("scale");
+        for (const double scale : kPictureScales)
+            QTest::newRow(qPrintable(QString::number(scale) + "x")) << scale;
     }
     void cabinHasAtMost64ColoursOnALightGreyGround() {
-        QFETCH(int, scale);
+        QFETCH(double, scale);
         const QImage image = embeddedPicture("plane", scale);
         QVERIFY(colours(image).size() <= 64);
         const QColor ground = image.pixelColor(0, image.height() - 1);
@@ -71,12 +92,12 @@ private slots:
     }
 
     void everySeatLiesUnderItsCellInTheColourOfItsLine_data() {
-        QTest::addColumn<int>("scale");
-        QTest::newRow("1x") << 1;
-        QTest::newRow("2x") << 2;
+        QTest::addColumn<double>("scale");
+        for (const double scale : kPictureScales)
+            QTest::newRow(qPrintable(QString::number(scale) + "x")) << scale;
     }
     void everySeatLiesUnderItsCellInTheColourOfItsLine() {
-        QFETCH(int, scale);
+        QFETCH(double, scale);
         const QImage image = embeddedPicture("plane", scale);
         const QPoint origin = toPixels(design::kImgPlane).topLeft();
         for (std::size_t row = 0; row < design::kCellLeftByRow.size(); ++row) {
@@ -84,8 +105,9 @@ private slots:
                 const QRect cell =
                     toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
                               design::kCellSize, design::kCellSize});
-                const QPoint centre = (cell.topLeft() - origin) * scale +
-                                      QPoint(cell.width(), cell.height()) * scale / 2;
+                const QPointF middle = QPointF(cell.topLeft() - origin) +
+                                       QPointF(cell.width(), cell.height()) / 2;
+                const QPoint centre = (middle * scale).toPoint();
                 QCOMPARE(QString::number(image.pixel(centre), 16) + " at row " +
                              QString::number(row + 1) + QChar('A' + int(letter)),
                          QString::number(pictures::kSeatLineColours[letter], 16) + " at row " +

@@ -6,6 +6,8 @@
 #include "picture.h"
 #include "seat_chart.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -84,9 +86,18 @@ void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
 
 constexpr qsizetype kLongTicket = 4000;
 
+// A plain top-level widget would reach screen readers as a filler; the window says it is one.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("frmMain"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(windowAccessible), true);
+    (void)factoryInstalled;
     setObjectName("frmMain");
     buildControls();
     placeControls();

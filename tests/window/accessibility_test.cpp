@@ -58,6 +58,12 @@ private slots:
         QVERIFY2(!iface->text(QAccessible::Name).contains('\n'), "name on one line");
     }
 
+    void windowIsAWindowForScreenReaders() {
+        QAccessibleInterface* window = accessible(agent->window.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QString("Welcome To Tamrix Air"));
+    }
+
     void togglesExposeTheirCheckedState() {
         for (const char* toggle : {"Check1", "Check2", "Check3"}) {
             QAccessibleInterface* iface = accessible(agent->button(toggle));

@@ -24,6 +24,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     QApplication::setApplicationName(kApplicationTitle);
+    // Desktops match the window to its desktop entry, and so to its icon, by this id.
+    QGuiApplication::setDesktopFileName("com.tamrixair.Reservations");
 
     frmMain window;
     window.show();

@@ -28,7 +28,9 @@ double pictureScaleFor(double devicePixelRatio) {
     return kPictureScales.back();
 }
 
-QString scaleSuffix(double scale) { return scale == 1.0 ? QString() : QString("@%1x").arg(scale); }
+QString scaleSuffix(double scale) {
+    return scale == 1.0 ? QString() : QString("@%1x").arg(scale);
+}
 
 QImage embeddedPicture(const char* name, double devicePixelRatio) {
     const double scale = pictureScaleFor(devicePixelRatio);

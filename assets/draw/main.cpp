@@ -1,6 +1,6 @@
 // Renders the program's pictures: draw-pictures FONT_FILE OUT_DIR writes plane, child and meal,
-// at each scale the program knows (1×, 1.25×, 1.5×, 2×), as the raw pictures the program embeds (name.txp, name@2x.txp) and as PNG
-// files to look at (name.png, name@2x.png, …).
+// at each scale the program knows (1×, 1.25×, 1.5×, 2×), as the raw pictures the program embeds
+// (name.txp, name@2x.txp) and as PNG files to look at (name.png, name@2x.png, …).
 
 #include "picture.h"
 #include "pictures.h"

@@ -105,8 +105,8 @@ private slots:
                 const QRect cell =
                     toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
                               design::kCellSize, design::kCellSize});
-                const QPointF middle = QPointF(cell.topLeft() - origin) +
-                                       QPointF(cell.width(), cell.height()) / 2;
+                const QPointF middle =
+                    QPointF(cell.topLeft() - origin) + QPointF(cell.width(), cell.height()) / 2;
                 const QPoint centre = (middle * scale).toPoint();
                 QCOMPARE(QString::number(image.pixel(centre), 16) + " at row " +
                              QString::number(row + 1) + QChar('A' + int(letter)),

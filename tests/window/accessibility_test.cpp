@@ -12,7 +12,6 @@ QAccessibleInterface* accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
 }
 
-
 } // namespace
 
 class AccessibilityTest : public QObject {

@@ -49,10 +49,8 @@ private slots:
     }
 
     void cabinPictureIsItsOwnDrawingAtThatResolution() {
-        const QImage shown = agent->control("imgPlane")
-                                 ->grab()
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_ARGB32);
+        const QImage shown =
+            agent->control("imgPlane")->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage drawn =
             embeddedPicture("plane", scaleFactor()).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(drawn.width(), qRound(412 * scaleFactor()));

@@ -129,6 +129,33 @@ private slots:
         QCOMPARE(shown, caption);
     }
 
+    void coloursHoldUnderADarkTheme() {
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            dark.setColor(role, QColor(0x20, 0x20, 0x24));
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+        QApplication::setPalette(dark);
+        {
+            Agent darkAgent;
+            QVERIFY(darkAgent.ready);
+            Agent::type(darkAgent.nameBox(), "Ann");
+            const QImage shot = darkAgent.window->grab().toImage();
+            const auto at = [&](const char* name, QPoint point) {
+                QWidget* control = darkAgent.control(name);
+                return shot.pixelColor(control->mapTo(darkAgent.window.get(), point));
+            };
+            QCOMPARE(at("Label2", QPoint(4, 30)), QColor(0, 0, 255));
+            QCOMPARE(at("Text1", QPoint(200, 30)), QColor(192, 192, 255));
+            QCOMPARE(at("Text2", QPoint(100, 80)), QColor(192, 192, 255));
+            QCOMPARE(at("Check3", QPoint(12, 12)), QColor(255, 255, 0));
+            QCOMPARE(at("Command4", QPoint(12, 12)), QColor(0, 255, 0));
+            QCOMPARE(darkAgent.nameBox()->palette().color(QPalette::Text), QColor(0, 0, 0));
+        }
+        QApplication::setPalette(light);
+    }
+
     void togglesStartUncheckedAndEnabled_data() {
         QTest::addColumn<bool>("checkable");
         QTest::newRow("Check1") << true;

@@ -14,19 +14,10 @@ QAccessibleInterface* accessible(QObject* object) {
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public AgentTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<Agent> agent;
-
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        agent = std::make_unique<Agent>();
-        QVERIFY(agent->ready);
-    }
-    void cleanup() { agent.reset(); }
 
     void everyControlHasANameAPersonUnderstands_data() {
         QTest::addColumn<QString>("name");

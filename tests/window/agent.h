@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -114,4 +115,21 @@ public:
     std::unique_ptr<frmMain> window;
     MessageBoxes boxes;
     bool ready = false;
+};
+
+// One fixture for every test of the window: a fresh window for each test function, in a fixed
+// locale.
+class AgentTest : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<Agent> agent;
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() {
+        agent = std::make_unique<Agent>();
+        QVERIFY(agent->ready);
+    }
+    void cleanup() { agent.reset(); }
 };

@@ -10,23 +10,14 @@
 
 #include <memory>
 
-class FrmMainTest : public QObject {
+class FrmMainTest : public AgentTest {
     Q_OBJECT
-
-private:
-    std::unique_ptr<Agent> agent;
 
     QColor colour(const char* name, QPalette::ColorRole role) const {
         return agent->control(name)->palette().color(role);
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        agent = std::make_unique<Agent>();
-        QVERIFY(agent->ready);
-    }
-    void cleanup() { agent.reset(); }
 
     void windowIsFixedCentredAndCaptioned() {
         frmMain& window = *agent->window;

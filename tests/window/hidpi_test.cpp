@@ -21,19 +21,10 @@ double scaleFactor() {
 
 } // namespace
 
-class HiDpiTest : public QObject {
+class HiDpiTest : public AgentTest {
     Q_OBJECT
 
-private:
-    std::unique_ptr<Agent> agent;
-
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        agent = std::make_unique<Agent>();
-        QVERIFY(agent->ready);
-    }
-    void cleanup() { agent.reset(); }
 
     void layoutKeepsItsLogicalGeometry() {
         QCOMPARE(agent->window->devicePixelRatioF(), scaleFactor());

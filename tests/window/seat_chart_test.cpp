@@ -14,11 +14,8 @@ QString code(Seat seat) {
 
 } // namespace
 
-class SeatChartTest : public QObject {
+class SeatChartTest : public AgentTest {
     Q_OBJECT
-
-private:
-    std::unique_ptr<Agent> agent;
 
     QWidget* cell(Seat seat) const {
         static const char* names[9][4] = {
@@ -59,12 +56,6 @@ private:
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void init() {
-        agent = std::make_unique<Agent>();
-        QVERIFY(agent->ready);
-    }
-    void cleanup() { agent.reset(); }
 
     void cellsLieOverTheCabinAtTheirSeats_data() {
         QTest::addColumn<QString>("name");

@@ -95,7 +95,7 @@ def main():
         doc = Path("docs/performance.md")
         text = doc.read_text() if doc.exists() else ""
         marker = "<!-- bench/run --record writes below this line -->"
-        head = text.split(marker)[0] if marker in text else "# Performance\n\n"
+        head = text.split(marker)[0] if marker in text else (text or "# Performance\n\n")
         doc.write_text(f"{head}{marker}\n\nMachine: {machine()}\n\n{table}\n")
         print(f"\nwrote {doc}")
 

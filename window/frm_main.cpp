@@ -163,9 +163,8 @@ void frmMain::buildControls() {
     Check3->setText("WINDOW SEAT");
     Check3->setFont(designFont("Tahoma", design::kCaptionPoints, true));
 
-    for (FaceButton* check : {Check1, Check2}) {
+    for (FaceButton* check : {Check1, Check2})
         check->setIconSize(QSize(100, 100));
-    }
     for (FaceButton* check : {Check1, Check2, Check3})
         check->setCheckable(true);
 

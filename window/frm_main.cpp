@@ -178,7 +178,7 @@ void frmMain::buildControls() {
 
     frPlane = new QGroupBox("Seating Chart", this);
     frPlane->setObjectName("frPlane");
-    m_chart = new SeatChart(frPlane);
+    seatChart = new SeatChart(frPlane);
 
     // Frames and text boxes are drawn in the classic style that matches the button faces; it
     // also repaints them several times faster than a rounded, antialiased style would.
@@ -267,7 +267,7 @@ void frmMain::disableAssignButton() {
 }
 
 void frmMain::markSeatTaken(Seat seat) {
-    m_chart->markSeatTaken(seat);
+    seatChart->markSeatTaken(seat);
 }
 
 void frmMain::showMessage(const std::string& text, const std::optional<std::string>& title) {

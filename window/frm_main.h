@@ -56,6 +56,6 @@ private:
     QGroupBox* Frame2;
     FaceButton* Command4;
     QGroupBox* frPlane;
-    SeatChart* m_chart;
+    SeatChart* seatChart;
     QStyle* m_classicStyle = nullptr;
 };

@@ -7,14 +7,22 @@
 
 namespace {
 
+QString startupComplaint;
+
 // While the toolkit opens the display, its complaints are held back: where no display can be
-// opened the agent gets one clear line instead of the toolkit's abort.
-void startupMessages(QtMsgType type, const QMessageLogContext&, const QString&) {
-    if (type == QtFatalMsg) {
-        std::fputs("tamrix-air: cannot open a display; start the program from a desktop session\n",
-                   stderr);
-        std::_Exit(EXIT_FAILURE);
+// opened the agent gets one clear line, with the toolkit's reason, instead of its abort.
+void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (startupComplaint.isEmpty()) // the first says why, the later ones only follow from it
+            startupComplaint = message;
+        return;
     }
+    const QByteArray reason = startupComplaint.simplified().toLocal8Bit();
+    std::fprintf(stderr,
+                 "tamrix-air: cannot open a display%s%s; start the program from a "
+                 "desktop session\n",
+                 reason.isEmpty() ? "" : ": ", reason.constData());
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace

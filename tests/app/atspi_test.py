@@ -48,13 +48,27 @@ class Session:
         os.environ["GSETTINGS_BACKEND"] = "memory"  # keep at-spi out of the user's settings
         os.environ.pop("QT_QPA_PLATFORM", None)
 
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                    "-screen", "0", "1366x768x24"], pass_fds=(write_end,),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as display:
-            os.environ["DISPLAY"] = ":" + display.readline().strip()
+        # A display number another server takes at the same moment makes Xvfb give up; then
+        # it is started again on the next free one.
+        for attempt in range(3):
+            read_end, write_end = os.pipe()
+            server = self.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                 "-screen", "0", "1366x768x24"], pass_fds=(write_end,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end) as display:
+                number = display.readline().strip()
+            os.environ["DISPLAY"] = ":" + number
+            try:
+                wait_for("the X display", lambda: number and subprocess.run(
+                    ["xdpyinfo"], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL).returncode == 0, timeout=5)
+                break
+            except AssertionError:
+                server.kill()
+                server.wait()
+                if attempt == 2:
+                    raise
 
         address = f"unix:path={self.folder / 'bus'}"
         self.start(["dbus-daemon", "--session", "--nofork", "--address=" + address],
@@ -115,12 +129,28 @@ def main():
             import pyatspi  # only now: it connects to the session opened above
 
             env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            session.start([program], env=env)
-
             desktop = pyatspi.Registry.getDesktop(0)
-            app = wait_for("the program on the accessibility bus", lambda: next(
-                (a for a in desktop if a is not None and a.name == "Tamrix Air Reservations"),
-                None))
+
+            def start_program():
+                errors = open(Path(folder) / "program.err", "w+")
+                running = session.start([program], env=env, stderr=errors)
+
+                def on_the_bus():
+                    if running.poll() is not None:
+                        errors.seek(0)
+                        raise AssertionError(f"the program stopped: {errors.read().strip()}")
+                    return next((a for a in desktop
+                                 if a is not None and a.name == "Tamrix Air Reservations"),
+                                None)
+
+                return wait_for("the program on the accessibility bus", on_the_bus)
+
+            try:
+                app = start_program()
+            except AssertionError as error:
+                # Said, then tried once more: a start that fails twice is a fault.
+                print("retrying after:", error)
+                app = start_program()
             window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
             check(window.getRoleName() == "frame", "the main window is a frame")
 

@@ -175,6 +175,9 @@ void frmMain::buildControls() {
     Command4->setObjectName("Command4");
     Command4->setText("ASSIGN SEAT");
     Command4->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+    // Reached with Tab, but a click leaves the focus where it is: every request ends by giving
+    // it back to the name box, and moving it there and back would repaint both twice.
+    Command4->setFocusPolicy(Qt::TabFocus);
 
     frPlane = new QGroupBox("Seating Chart", this);
     frPlane->setObjectName("frPlane");

@@ -3,7 +3,9 @@
 // rather than as PNG, so the program shows them without asking the image plug-ins: scanning
 // those at start-up costs more than the whole window takes to build.
 
+#include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <array>
 
@@ -12,8 +14,10 @@
 inline constexpr std::array<double, 4> kPictureScales{1.0, 1.25, 1.5, 2.0};
 
 // The drawing for a screen of that device pixel ratio: the smallest scale at least as fine, the
-// 2× drawing beyond 2. "1", "1.25", "1.5" or "2" as used in resource names.
+// 2× drawing beyond 2.
 double pictureScaleFor(double devicePixelRatio);
+
+// How a scale is written in file and resource names: "" for 1×, "@1.25x", "@1.5x", "@2x".
 QString scaleSuffix(double scale);
 
 // "plane", "child" or "meal" for a screen of that pixel ratio, with the image's device pixel

@@ -14,7 +14,7 @@ void BookingState::assignSeat(BookingView& view) {
     ticketText += kLineBreak;
 
     if (view.passengerName().empty()) {
-        view.showMessage(std::string(kMsgEnterName));
+        view.showMessage(std::string(kMsgEnterName), std::nullopt);
         view.focusPassengerName();
     } else {
         const bool windowRequest = view.toggleValue(Toggle::WindowSeat) == kChecked;

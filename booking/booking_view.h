@@ -28,10 +28,9 @@ public:
 
     virtual void markSeatTaken(Seat seat) = 0;
 
-    // Modal, OK only, no icon; returns once dismissed. Without a title the box carries the
-    // application's own title.
-    virtual void showMessage(const std::string& text,
-                             const std::optional<std::string>& title = std::nullopt) = 0;
+    // Modal, OK only, no icon; returns once dismissed. Without a title (nullopt) the box carries
+    // the application's own title.
+    virtual void showMessage(const std::string& text, const std::optional<std::string>& title) = 0;
 
     virtual void setTicketText(const std::string& text) = 0;
     virtual void moveTicketCaretToEnd() = 0;

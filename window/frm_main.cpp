@@ -1,17 +1,14 @@
 #include "frm_main.h"
 
+#include "accessible_roles.h"
 #include "design.h"
+#include "design_fonts.h"
 #include "face_button.h"
 #include "one_line.h"
 #include "picture.h"
 #include "seat_chart.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGroupBox>
-#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,47 +24,6 @@
 #include <limits>
 
 namespace {
-
-// The design's fonts are not free. Where the named font is missing, or only comes as a bitmap,
-// a free face of nearly the same widths stands in: the system's own copy if it has one, else
-// the copy the program carries, loaded only then since reading a font file costs start-up time.
-struct StandIn {
-    const char* family;
-    const char* style;
-    const char* standIn;
-    const char* carried;
-};
-constexpr StandIn kStandIns[] = {
-    {"Tahoma", "Bold", "DejaVu Sans Condensed", ":/fonts/DejaVuSansCondensed-Bold.ttf"},
-    {"MS Sans Serif", "Regular", "Liberation Sans", ":/fonts/LiberationSans-Regular.ttf"},
-};
-
-bool scalable(const QString& family, const char* style) {
-    return QFontDatabase::hasFamily(family) && QFontDatabase::isSmoothlyScalable(family, style);
-}
-
-QString resolvedFamily(const char* family) {
-    static QHash<QString, QString> resolved;
-    if (const auto known = resolved.constFind(family); known != resolved.constEnd())
-        return *known;
-    QString use = family;
-    for (const StandIn& s : kStandIns) {
-        if (use != s.family || scalable(use, s.style))
-            continue;
-        if (!scalable(s.standIn, s.style))
-            QFontDatabase::addApplicationFont(s.carried);
-        use = s.standIn;
-    }
-    resolved.insert(family, use);
-    return use;
-}
-
-QFont designFont(const char* family, double points, bool bold) {
-    QFont font(resolvedFamily(family));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 // The picture drawn for the screen's resolution, so it is never scaled up.
 QIcon pictureIcon(const char* name, qreal devicePixelRatio) {
@@ -86,18 +42,10 @@ void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
 
 constexpr qsizetype kLongTicket = 4000;
 
-// A plain top-level widget would reach screen readers as a filler; the window says it is one.
-QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String("frmMain"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent) {
-    static const bool factoryInstalled = (QAccessible::installFactory(windowAccessible), true);
-    (void)factoryInstalled;
+    installAccessibleRoles();
     setObjectName("frmMain");
     buildControls();
     placeControls();
@@ -229,8 +177,8 @@ void frmMain::assignClicked() {
     m_booking.assignSeat(*this);
 }
 
-FaceButton* frmMain::toggle(Toggle which) const {
-    switch (which) {
+FaceButton* frmMain::buttonFor(Toggle toggle) const {
+    switch (toggle) {
     case Toggle::UnattendedChild:
         return Check1;
     case Toggle::SpecialMeal:
@@ -253,12 +201,12 @@ void frmMain::focusPassengerName() {
     Text1->setFocus(Qt::OtherFocusReason);
 }
 
-int frmMain::toggleValue(Toggle which) {
-    return toggle(which)->isChecked() ? kChecked : kUnchecked;
+int frmMain::toggleValue(Toggle toggle) {
+    return buttonFor(toggle)->isChecked() ? kChecked : kUnchecked;
 }
 
-void frmMain::uncheckToggle(Toggle which) {
-    toggle(which)->setChecked(false);
+void frmMain::uncheckToggle(Toggle toggle) {
+    buttonFor(toggle)->setChecked(false);
 }
 
 void frmMain::disableWindowToggle() {

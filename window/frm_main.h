@@ -41,7 +41,7 @@ private:
     void buildControls();
     void placeControls();
     void assignClicked();
-    FaceButton* toggle(Toggle which) const;
+    FaceButton* buttonFor(Toggle toggle) const;
 
     BookingState m_booking;
 

@@ -1,10 +1,9 @@
 #include "seat_chart.h"
 
+#include "accessible_roles.h"
 #include "design.h"
 #include "picture.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QLabel>
 #include <QPixmap>
 
@@ -16,19 +15,6 @@ void paintCell(QWidget* cell, QRgb colour) {
     cell->setPalette(palette);
 }
 
-// Assistive technology sees the chart as one group with a text per seat: the seat's label as
-// its name and "Free" or "Taken" as its description.
-QAccessibleInterface* chartAccessible(const QString& className, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
-        return nullptr;
-    if (className == QLatin1String("SeatChart"))
-        return new QAccessibleWidget(widget, QAccessible::Grouping);
-    if (qobject_cast<SeatChart*>(widget->parentWidget()))
-        return new QAccessibleWidget(widget, QAccessible::StaticText);
-    return nullptr;
-}
-
 } // namespace
 
 SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
@@ -36,8 +22,7 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     setGeometry(QRect(QPoint(0, 0), toPixels(design::kFrPlane).size()));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    static const bool factoryInstalled = (QAccessible::installFactory(chartAccessible), true);
-    (void)factoryInstalled;
+    installAccessibleRoles();
     setAccessibleName("Seat chart");
 
     // The picture lies in the frame beneath the chart, so the chart's only children are cells.

@@ -30,7 +30,7 @@ constexpr QRgb kSignYellow = 0xFFFFD000;
 constexpr QRgb kCutleryRed = 0xFFD41F26;
 constexpr QRgb kPlateRim = 0xFFBFC5CC;
 
-QColor c(QRgb rgb) {
+QColor toQColor(QRgb rgb) {
     return QColor::fromRgba(rgb);
 }
 
@@ -60,8 +60,8 @@ void drawFitted(QPainter& painter, const QRectF& box, const QString& word, const
 }
 
 void fill(QPainter& painter, const QPolygon& shape, QRgb colour, QRgb edge) {
-    painter.setPen(QPen(c(edge), 1));
-    painter.setBrush(c(colour));
+    painter.setPen(QPen(toQColor(edge), 1));
+    painter.setBrush(toQColor(colour));
     painter.drawPolygon(shape);
 }
 
@@ -77,15 +77,15 @@ QRect seatCell(int row, int letterIndex) {
 
 void drawPlane(QPainter& painter, const QString& fontFamily) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRect(QPoint(0, 0), kPlaneSize), c(kGround));
+    painter.fillRect(QRect(QPoint(0, 0), kPlaneSize), toQColor(kGround));
 
     // Wings and tailplane lie under the fuselage; the picture crops their tips.
     fill(painter, QPolygon({{172, 34}, {236, -2}, {262, -2}, {252, 34}}), kWing, kWingEdge);
     fill(painter, QPolygon({{172, 108}, {206, 127}, {258, 127}, {252, 108}}), kWing, kWingEdge);
     fill(painter, QPolygon({{344, 44}, {378, 12}, {394, 12}, {392, 52}}), kWing, kWingEdge);
     fill(painter, QPolygon({{344, 98}, {372, 127}, {390, 127}, {392, 90}}), kWing, kWingEdge);
-    painter.setPen(QPen(c(kWingEdge), 1));
-    painter.setBrush(c(kFitting));
+    painter.setPen(QPen(toQColor(kWingEdge), 1));
+    painter.setBrush(toQColor(kFitting));
     painter.drawRoundedRect(QRect(196, 13, 34, 9), 4, 4);
     painter.drawRoundedRect(QRect(196, 113, 34, 9), 4, 4);
 
@@ -98,31 +98,31 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
     body.lineTo(60, 109);
     body.cubicTo(24, 109, 4, 90, 4, 71);
     body.cubicTo(4, 52, 24, 33, 60, 33);
-    painter.setPen(QPen(c(kSkinEdge), 2));
-    painter.setBrush(c(kSkin));
+    painter.setPen(QPen(toQColor(kSkinEdge), 2));
+    painter.setBrush(toQColor(kSkin));
     painter.drawPath(body);
 
     // The fin seen from above: a ridge along the tail cone.
-    painter.fillRect(QRect(346, 70, 58, 2), c(kWingEdge));
+    painter.fillRect(QRect(346, 70, 58, 2), toQColor(kWingEdge));
 
     // Cockpit windscreen across the nose, split by its centre post.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(c(kGlass));
+    painter.setBrush(toQColor(kGlass));
     painter.drawPolygon(QPolygon({{10, 63}, {18, 56}, {24, 58}, {24, 84}, {18, 86}, {10, 79}}));
-    painter.fillRect(QRect(10, 70, 15, 2), c(kSkin));
+    painter.fillRect(QRect(10, 70, 15, 2), toQColor(kSkin));
 
     // Cabin floor with its aisle, a galley forward and washrooms aft.
-    painter.fillRect(QRect(150, 37, 170, 68), c(kFloor));
-    painter.fillRect(QRect(60, 68, 260, 4), c(kAisle));
-    painter.setPen(QPen(c(kSkinEdge), 1));
-    painter.setBrush(c(kFitting));
+    painter.fillRect(QRect(150, 37, 170, 68), toQColor(kFloor));
+    painter.fillRect(QRect(60, 68, 260, 4), toQColor(kAisle));
+    painter.setPen(QPen(toQColor(kSkinEdge), 1));
+    painter.setBrush(toQColor(kFitting));
     painter.drawRect(QRect(112, 40, 28, 24));
     painter.drawRect(QRect(112, 77, 28, 24));
     painter.drawRect(QRect(322, 44, 14, 20));
     painter.drawRect(QRect(322, 78, 14, 20));
     // Doors, forward and aft on both sides.
-    painter.fillRect(QRect(86, 33, 12, 3), c(kSkinEdge));
-    painter.fillRect(QRect(86, 106, 12, 3), c(kSkinEdge));
+    painter.fillRect(QRect(86, 33, 12, 3), toQColor(kSkinEdge));
+    painter.fillRect(QRect(86, 106, 12, 3), toQColor(kSkinEdge));
 
     // Seats face the nose: a cushion under each cell and its back towards the tail.
     for (int row = 1; row <= static_cast<int>(design::kCellLeftByRow.size()); ++row) {
@@ -132,16 +132,16 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
             const int up = letter == 1 ? 0 : 1;   // B meets A without a gap
             const int down = letter == 0 ? 0 : 1; // A meets B
             const QRect seat = cell.adjusted(-2, -up, 2, down);
-            painter.fillRect(seat, c(colour));
+            painter.fillRect(seat, toQColor(colour));
             painter.fillRect(QRect(seat.right() - 2, seat.top(), 3, seat.height()),
-                             c(darker(colour)));
+                             toQColor(darker(colour)));
         }
         // Row numbers alternate below and above the rows so they never crowd each other.
         const QRect column = seatCell(row, 0);
         const bool below = row % 2 == 1;
         const QRect label(column.left() - 4, below ? 98 : 35, column.width() + 8, 9);
         painter.setFont(letteringFont(fontFamily, 9, false));
-        painter.setPen(c(kInk));
+        painter.setPen(toQColor(kInk));
         painter.drawText(label, Qt::AlignCenter, QString::number(row));
     }
 
@@ -149,12 +149,12 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
     painter.setFont(letteringFont(fontFamily, 9, false));
     for (int letter = 0; letter < 4; ++letter) {
         const QRect square(355 + letter * 14, 2, 12, 12);
-        painter.fillRect(square, c(kSeatLineColours[static_cast<std::size_t>(letter)]));
-        painter.setPen(c(kWhite));
+        painter.fillRect(square, toQColor(kSeatLineColours[static_cast<std::size_t>(letter)]));
+        painter.setPen(toQColor(kWhite));
         painter.drawText(square.adjusted(0, 1, 0, 0), Qt::AlignCenter,
                          QString(QChar('A' + letter)));
     }
-    painter.setPen(c(kInk));
+    painter.setPen(toQColor(kInk));
     painter.drawText(QRect(300, 2, 52, 12), Qt::AlignRight | Qt::AlignVCenter, "SEATS");
 
     // The aircraft type, top left.
@@ -166,8 +166,8 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
 
 void drawChild(QPainter& painter, const QString& fontFamily) {
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(c(kBlack), 3));
-    painter.setBrush(c(kSignYellow));
+    painter.setPen(QPen(toQColor(kBlack), 3));
+    painter.setBrush(toQColor(kSignYellow));
     painter.drawRoundedRect(QRectF(2.5, 2.5, 95, 95), 9, 9);
 
     // A standing child in white, outlined so it reads on the yellow.
@@ -194,30 +194,30 @@ void drawChild(QPainter& painter, const QString& fontFamily) {
     arms.lineTo(61.5, 47);
     arms.lineTo(54, 35);
     child = child.united(arms.simplified());
-    painter.setPen(QPen(c(kBlack), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(c(kWhite));
+    painter.setPen(QPen(toQColor(kBlack), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(toQColor(kWhite));
     painter.drawPath(child.simplified());
 
-    painter.setPen(c(kBlack));
+    painter.setPen(toQColor(kBlack));
     drawFitted(painter, QRectF(6, 67, 88, 14), "UNATTENDED", fontFamily, 13);
     drawFitted(painter, QRectF(6, 80, 88, 16), "CHILD", fontFamily, 15);
 }
 
 void drawMeal(QPainter& painter, const QString& fontFamily) {
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(c(kBlack), 2));
-    painter.setBrush(c(kSignYellow));
+    painter.setPen(QPen(toQColor(kBlack), 2));
+    painter.setBrush(toQColor(kSignYellow));
     painter.drawRect(QRectF(2, 2, 96, 96));
 
-    painter.setPen(QPen(c(kPlateRim), 2));
-    painter.setBrush(c(kWhite));
+    painter.setPen(QPen(toQColor(kPlateRim), 2));
+    painter.setBrush(toQColor(kWhite));
     painter.drawEllipse(QPointF(50, 50), 38, 38);
-    painter.setPen(QPen(c(kPlateRim), 1.2));
+    painter.setPen(QPen(toQColor(kPlateRim), 1.2));
     painter.drawEllipse(QPointF(50, 50), 28, 28);
 
     // Fork on the left, knife on the right.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(c(kCutleryRed));
+    painter.setBrush(toQColor(kCutleryRed));
     for (const double tine : {26.0, 29.5, 33.0, 36.5})
         painter.drawRoundedRect(QRectF(tine - 1.2, 18, 2.4, 16), 1, 1);
     painter.drawRoundedRect(QRectF(24.5, 31, 13.5, 7), 3, 3);
@@ -231,10 +231,10 @@ void drawMeal(QPainter& painter, const QString& fontFamily) {
     painter.drawRoundedRect(QRectF(65, 47, 6, 35), 2.5, 2.5);
 
     // The word on a white band, so it reads across the cutlery.
-    painter.setBrush(c(kWhite));
-    painter.setPen(QPen(c(kBlack), 1));
+    painter.setBrush(toQColor(kWhite));
+    painter.setPen(QPen(toQColor(kBlack), 1));
     painter.drawRect(QRectF(8.5, 43.5, 83, 15));
-    painter.setPen(c(kBlack));
+    painter.setPen(toQColor(kBlack));
     drawFitted(painter, QRectF(10, 43, 80, 16), "SPECIAL", fontFamily, 14);
 }
 
@@ -243,7 +243,7 @@ QImage render(const QString& name, double scale, const QString& fontFamily) {
     const QSize size = plane ? kPlaneSize : kSignSize;
     QImage image(QSize(qRound(size.width() * scale), qRound(size.height() * scale)),
                  QImage::Format_ARGB32);
-    image.fill(plane ? c(kGround) : Qt::transparent);
+    image.fill(plane ? toQColor(kGround) : Qt::transparent);
     {
         QPainter painter(&image);
         painter.scale(scale, scale);

@@ -1,4 +1,5 @@
-#include "units.h"
+#include "colour.h"
+#include "twips.h"
 
 #include <QTest>
 

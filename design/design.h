@@ -2,7 +2,8 @@
 // The window as it was laid out: every control's place in twips relative to its container, and
 // its colours. A frame's children are placed relative to the frame, caption included.
 
-#include "units.h"
+#include "colour.h"
+#include "twips.h"
 
 #include <QRgb>
 

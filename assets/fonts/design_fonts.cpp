@@ -1,0 +1,51 @@
+#include "design_fonts.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QString>
+
+namespace {
+
+struct FontStandIn {
+    const char* designFamily;
+    const char* style;
+    const char* freeFamily;
+    const char* carriedFile;
+};
+constexpr FontStandIn kStandIns[] = {
+    {"Tahoma", "Bold", "DejaVu Sans Condensed", ":/fonts/DejaVuSansCondensed-Bold.ttf"},
+    {"MS Sans Serif", "Regular", "Liberation Sans", ":/fonts/LiberationSans-Regular.ttf"},
+};
+
+// A bitmap-only copy of a family would show the captions at the wrong size, so it counts as
+// missing.
+bool scalable(const QString& family, const char* style) {
+    return QFontDatabase::hasFamily(family) && QFontDatabase::isSmoothlyScalable(family, style);
+}
+
+QString resolvedFamily(const char* family) {
+    static QHash<QString, QString> resolved;
+    if (const auto known = resolved.constFind(family); known != resolved.constEnd())
+        return *known;
+    QString use = family;
+    for (const FontStandIn& standIn : kStandIns) {
+        if (use != standIn.designFamily || scalable(use, standIn.style))
+            continue;
+        // Reading a font file costs start-up time, so the carried copy is loaded only when the
+        // system has none.
+        if (!scalable(standIn.freeFamily, standIn.style))
+            QFontDatabase::addApplicationFont(standIn.carriedFile);
+        use = standIn.freeFamily;
+    }
+    resolved.insert(family, use);
+    return use;
+}
+
+} // namespace
+
+QFont designFont(const char* family, double points, bool bold) {
+    QFont font(resolvedFamily(family));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}

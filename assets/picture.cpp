@@ -46,11 +46,12 @@ QImage embeddedPicture(const char* name, double devicePixelRatio) {
     const qint64 size = inPlace ? resource.size() : unpacked.size();
     if (size < kHeader || std::memcmp(data, kMagic, 4) != 0)
         return {};
-    const quint32 width = readLittleEndian(data + 4), height = readLittleEndian(data + 8);
+    const quint32 width = readLittleEndian(data + 4);
+    const quint32 height = readLittleEndian(data + 8);
     if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
         size != kHeader + qint64(width) * height * 4)
         return {};
-    QImage image(data + kHeader, int(width), int(height), int(width) * 4,
+    QImage image(data + kHeader, int(width), int(height), qsizetype(width) * 4,
                  QImage::Format_ARGB32_Premultiplied);
     if (!inPlace)
         image = image.copy();
@@ -64,6 +65,7 @@ QByteArray rawPicture(const QImage& image) {
     appendLittleEndian(out, quint32(pixels.width()));
     appendLittleEndian(out, quint32(pixels.height()));
     for (int y = 0; y < pixels.height(); ++y)
-        out.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4);
+        out.append(reinterpret_cast<const char*>(pixels.constScanLine(y)),
+                   qsizetype(pixels.width()) * 4);
     return out;
 }

@@ -8,8 +8,10 @@
 namespace {
 
 void drawBevel(QPainter& painter, QRect r, bool sunken) {
-    const QColor highlight(0xFF, 0xFF, 0xFF), light(0xDF, 0xDF, 0xDF);
-    const QColor shadow(0x80, 0x80, 0x80), darkShadow(0x00, 0x00, 0x00);
+    const QColor highlight(0xFF, 0xFF, 0xFF);
+    const QColor light(0xDF, 0xDF, 0xDF);
+    const QColor shadow(0x80, 0x80, 0x80);
+    const QColor darkShadow(0x00, 0x00, 0x00);
     const QColor outerTopLeft = sunken ? shadow : light;
     const QColor innerTopLeft = sunken ? darkShadow : highlight;
     const QColor outerBottomRight = sunken ? highlight : darkShadow;

@@ -45,17 +45,17 @@ private:
 
     BookingState m_booking;
 
-    QLabel* Label2;
-    QLabel* Label1;
-    QLineEdit* Text1;
-    QTextEdit* Text2;
-    QGroupBox* Frame1;
-    FaceButton* Check1;
-    FaceButton* Check2;
-    FaceButton* Check3;
-    QGroupBox* Frame2;
-    FaceButton* Command4;
-    QGroupBox* frPlane;
-    SeatChart* seatChart;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QTextEdit* Text2 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    FaceButton* Check1 = nullptr;
+    FaceButton* Check2 = nullptr;
+    FaceButton* Check3 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    FaceButton* Command4 = nullptr;
+    QGroupBox* frPlane = nullptr;
+    SeatChart* seatChart = nullptr;
     QStyle* m_classicStyle = nullptr;
 };

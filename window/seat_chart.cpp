@@ -36,8 +36,8 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
 
     for (const Seat& seat : allSeats()) {
         auto* cell = new QWidget(this);
-        const std::size_t letter = static_cast<std::size_t>(seat.letter - 'A');
-        const std::size_t row = static_cast<std::size_t>(seat.row - 1);
+        const auto letter = static_cast<std::size_t>(seat.letter - 'A');
+        const auto row = static_cast<std::size_t>(seat.row - 1);
         cell->setObjectName(design::kCellNames[row][letter]);
         cell->setGeometry(toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
                                     design::kCellSize, design::kCellSize}));
@@ -50,7 +50,7 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
 }
 
 std::size_t SeatChart::indexOf(Seat seat) {
-    return static_cast<std::size_t>((seat.row - 1) * 4 + (seat.letter - 'A'));
+    return static_cast<std::size_t>(seat.row - 1) * 4 + static_cast<std::size_t>(seat.letter - 'A');
 }
 
 void SeatChart::markSeatTaken(Seat seat) {

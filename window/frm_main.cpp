@@ -129,7 +129,7 @@ void frmMain::buildControls() {
 
     frPlane = new QGroupBox("Seating Chart", this);
     frPlane->setObjectName("frPlane");
-    seatChart = new SeatChart(frPlane);
+    m_seatChart = new SeatChart(frPlane);
 
     // Frames and text boxes are drawn in the classic style that matches the button faces; it
     // also repaints them several times faster than a rounded, antialiased style would.
@@ -218,7 +218,7 @@ void frmMain::disableAssignButton() {
 }
 
 void frmMain::markSeatTaken(Seat seat) {
-    seatChart->markSeatTaken(seat);
+    m_seatChart->markSeatTaken(seat);
 }
 
 void frmMain::showMessage(const std::string& text, const std::optional<std::string>& title) {

@@ -45,6 +45,7 @@ private:
 
     BookingState m_booking;
 
+    // The controls, named as the window was laid out.
     QLabel* Label2 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* Text1 = nullptr;
@@ -56,6 +57,6 @@ private:
     QGroupBox* Frame2 = nullptr;
     FaceButton* Command4 = nullptr;
     QGroupBox* frPlane = nullptr;
-    SeatChart* seatChart = nullptr;
+    SeatChart* m_seatChart = nullptr;
     QStyle* m_classicStyle = nullptr;
 };

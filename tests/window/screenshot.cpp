@@ -1,10 +1,13 @@
 // Renders the window after a few bookings, as an agent would make them, into a PNG:
-// window-screenshot OUT.png [SCALE-IGNORED]. Used for the picture in the README.
+//   window-screenshot [--on-background] OUT.png
+// Used for the picture in the README; with --on-background, the window sits on a plain backdrop
+// wide enough for software catalogues, which ask for at least 624 pixels.
 
 #include "frm_main.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -13,10 +16,12 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fputs("usage: window-screenshot OUT.png\n", stderr);
+    const bool onBackground = argc == 3 && QByteArray(argv[1]) == "--on-background";
+    if (argc != 2 && !onBackground) {
+        std::fputs("usage: window-screenshot [--on-background] OUT.png\n", stderr);
         return 2;
     }
+    const QString out = QString::fromLocal8Bit(argv[argc - 1]);
     frmMain window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -39,5 +44,14 @@ int main(int argc, char* argv[]) {
     QTest::keyClicks(name, "Gina Rossi");
     QTest::mouseClick(window.findChild<QPushButton*>("Check3"), Qt::LeftButton);
     QTest::qWait(50);
-    return window.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    const QPixmap shot = window.grab();
+    if (!onBackground)
+        return shot.save(out) ? 0 : 1;
+    constexpr int margin = 48;
+    QPixmap framed(shot.size() + QSize(2 * margin, 2 * margin));
+    framed.fill(QColor(0x4a, 0x55, 0x61));
+    QPainter painter(&framed);
+    painter.drawPixmap(margin, margin, shot);
+    painter.end();
+    return framed.save(out) ? 0 : 1;
 }

@@ -66,8 +66,8 @@ found=$("${namespace[@]}" sh -c 'mount --bind "$1/metainfo" /usr/share/metainfo 
     appstreamcli search airline --cachepath "$2" --no-cache' sh "$share" "$scratch/cache" 2>&1) || true
 check "appstreamcli search airline finds the installed program" "grep -q '^Identifier: $id ' <<<'$found'"
 
-# The package, from a release tree configured as the README's build is, without the tests.
-cmake -S "$source" --preset release -B "$release" -DTAMRIX_TESTS=OFF -DTAMRIX_BENCH=OFF >/dev/null
+# The package, from a release tree of the README's preset, which needs no test packages.
+cmake -S "$source" --preset release -B "$release" >/dev/null
 cmake --build "$release" >/dev/null
 check "the release build takes dpkg-buildflags' hardening" \
     "grep -q 'D_FORTIFY_SOURCE=2' $release/build.ninja && grep -q 'fstack-protector-strong' $release/build.ninja && grep -q 'z,now' $release/build.ninja"

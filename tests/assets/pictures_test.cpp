@@ -1,21 +1,28 @@
-#include "design.h"
 #include "picture.h"
-#include "pictures.h"
+#include "shown.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QResource>
 #include <QTest>
-
-#include <set>
 
 namespace {
 
-std::set<QRgb> colours(const QImage& image) {
-    std::set<QRgb> found;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            found.insert(image.pixel(x, y));
-    return found;
+quint32 littleEndianAt(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(at + i));
+    return value;
+}
+
+QString firstDifference(const QByteArray& written, const QByteArray& stored) {
+    qsizetype at = 0;
+    while (at < written.size() && at < stored.size() && written[at] == stored[at])
+        ++at;
+    return QString("%1 bytes written, %2 stored, first difference at byte %3")
+        .arg(written.size())
+        .arg(stored.size())
+        .arg(at);
 }
 
 } // namespace
@@ -69,11 +76,35 @@ private slots:
     void unknownPictureIsNull() { QVERIFY(embeddedPicture("nothing", 1).isNull()); }
 
     void rawFormRoundTrips() {
+        // Six different pixels, some translucent, in the premultiplied form the program shows.
         QImage image(3, 2, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(10, 20, 30));
+        const QRgb pixels[] = {0xFF102030, 0xFFFFFFFF, 0x80402010,
+                               0x00000000, 0xFF000000, 0x40300F00};
+        for (int i = 0; i < 6; ++i)
+            image.setPixel(i % 3, i / 3, pixels[i]);
         const QByteArray raw = rawPicture(image);
+        QCOMPARE(raw.left(4), QByteArray("TXP1"));
+        QCOMPARE(littleEndianAt(raw, 4), 3u);
+        QCOMPARE(littleEndianAt(raw, 8), 2u);
         QCOMPARE(raw.size(), 12 + 3 * 2 * 4);
-        QVERIFY(raw.startsWith("TXP1"));
+        const QImage back(reinterpret_cast<const uchar*>(raw.constData()) + 12, 3, 2, 3 * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(QString::number(back.pixel(i % 3, i / 3), 16), QString::number(pixels[i], 16));
+    }
+
+    // Each picture the program reads from its resources writes out again as the bytes stored.
+    void embeddedPicturesReadBackAsStored() {
+        for (const char* name : {"plane", "child", "meal"})
+            for (const double scale : kPictureScales) {
+                const QResource stored(
+                    QString(":/pictures/%1%2.txp").arg(name, scaleSuffix(scale)));
+                QVERIFY2(stored.isValid(), name);
+                const QByteArray written = rawPicture(embeddedPicture(name, scale));
+                QVERIFY2(written == stored.uncompressedData(),
+                         qPrintable(QString("%1 at %2x: ").arg(name).arg(scale) +
+                                    firstDifference(written, stored.uncompressedData())));
+            }
     }
 
     void cabinHasAtMost64ColoursOnALightGreyGround_data() {
@@ -84,36 +115,11 @@ private slots:
     void cabinHasAtMost64ColoursOnALightGreyGround() {
         QFETCH(double, scale);
         const QImage image = embeddedPicture("plane", scale);
-        QVERIFY(colours(image).size() <= 64);
+        QVERIFY(coloursIn(image).size() <= 64);
         const QColor ground = image.pixelColor(0, image.height() - 1);
         QCOMPARE(ground.red(), ground.green());
         QCOMPARE(ground.green(), ground.blue());
         QVERIFY(ground.lightness() > 190);
-    }
-
-    void everySeatLiesUnderItsCellInTheColourOfItsLine_data() {
-        QTest::addColumn<double>("scale");
-        for (const double scale : kPictureScales)
-            QTest::newRow(qPrintable(QString::number(scale) + "x")) << scale;
-    }
-    void everySeatLiesUnderItsCellInTheColourOfItsLine() {
-        QFETCH(double, scale);
-        const QImage image = embeddedPicture("plane", scale);
-        const QPoint origin = toPixels(design::kImgPlane).topLeft();
-        for (std::size_t row = 0; row < design::kCellLeftByRow.size(); ++row) {
-            for (std::size_t letter = 0; letter < design::kCellTopByLetter.size(); ++letter) {
-                const QRect cell =
-                    toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
-                              design::kCellSize, design::kCellSize});
-                const QPointF middle =
-                    QPointF(cell.topLeft() - origin) + QPointF(cell.width(), cell.height()) / 2;
-                const QPoint centre = (middle * scale).toPoint();
-                QCOMPARE(QString::number(image.pixel(centre), 16) + " at row " +
-                             QString::number(row + 1) + QChar('A' + int(letter)),
-                         QString::number(pictures::kSeatLineColours[letter], 16) + " at row " +
-                             QString::number(row + 1) + QChar('A' + int(letter)));
-            }
-        }
     }
 
     void signsCarryTheirColours_data() {
@@ -130,7 +136,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QColor, mustHave);
         const QImage image = embeddedPicture(qPrintable(name), 1);
-        QVERIFY(colours(image.convertToFormat(QImage::Format_ARGB32)).count(mustHave.rgba()));
+        QVERIFY(coloursIn(image.convertToFormat(QImage::Format_ARGB32)).count(mustHave.rgba()));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -132,10 +133,10 @@ struct StateRow {
 
 // One case for each row of the desk's table of counters, for each class.
 const StateRow kStateRows[] = {
-    {"WindowFrom19Books", true, 19, 7, "", "", 18, "***********************"},
-    {"WindowFrom2BooksWhateverTheOther", true, 2, 0, "", "", 1, "***********************"},
-    {"AisleFrom19Books", false, 19, 7, "", "", 18, "***********************"},
-    {"AisleFrom2BooksWhateverTheOther", false, 2, 0, "", "", 1, "***********************"},
+    {"WindowFrom19Books", true, 19, 7, "", "", 18, kStarRule.c_str()},
+    {"WindowFrom2BooksWhateverTheOther", true, 2, 0, "", "", 1, kStarRule.c_str()},
+    {"AisleFrom19Books", false, 19, 7, "", "", 18, kStarRule.c_str()},
+    {"AisleFrom2BooksWhateverTheOther", false, 2, 0, "", "", 1, kStarRule.c_str()},
     {"WindowAt1SuggestsAisle", true, 1, 5, "No Window Seats Available", "window", 0,
      "Try Selecting Aisle Seat"},
     {"AisleAt1SuggestsWindow", false, 1, 5, "No Aisle Seats Available", "", 0,
@@ -153,6 +154,11 @@ const StateRow kStateRows[] = {
     {"AisleAt0WithWindowAt0HasNoSeats", false, 0, 0, "No Seats Available", "assign", 0,
      "Flight is Full"},
 };
+
+void PrintTo(const StateRow& row, std::ostream* os) {
+    *os << row.name << " (" << (row.window ? "window" : "aisle") << " request, its counter at "
+        << row.before << ", the other at " << row.other << ")";
+}
 
 class CounterTable : public testing::TestWithParam<StateRow> {};
 
@@ -180,7 +186,7 @@ TEST_P(CounterTable, RequestMovesCounterAndTellsTheAgent) {
     EXPECT_EQ(state.seatText, booked ? seatLabel(view.taken.front()) : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRow, CounterTable, testing::ValuesIn(kStateRows),
+INSTANTIATE_TEST_SUITE_P(Rows, CounterTable, testing::ValuesIn(kStateRows),
                          [](const testing::TestParamInfo<StateRow>& info) {
                              return std::string(info.param.name);
                          });
@@ -224,6 +230,11 @@ struct NameCase {
     const char* rowName;
     std::string name;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.rowName << " (" << c.name.size() << " bytes: \"" << c.name.substr(0, 24)
+        << (c.name.size() > 24 ? "\"...)" : "\")");
+}
 
 class PassengerNames : public testing::TestWithParam<NameCase> {};
 
@@ -304,6 +315,13 @@ struct AfterFullCase {
     std::vector<std::string> tickets;
 };
 
+void PrintTo(const AfterFullCase& c, std::ostream* os) {
+    *os << c.name << " (then";
+    for (const bool window : c.windowRequests)
+        *os << (window ? " window" : " aisle");
+    *os << ")";
+}
+
 class ClicksAfterTheLastSeat : public testing::TestWithParam<AfterFullCase> {};
 
 TEST_P(ClicksAfterTheLastSeat, RefuseUntilTheButtonIsDisabled) {
@@ -343,29 +361,39 @@ INSTANTIATE_TEST_SUITE_P(
                         {"Try Selecting Window Seat", "Flight is Full", "Flight is Full"}}),
     [](const testing::TestParamInfo<AfterFullCase>& info) { return std::string(info.param.name); });
 
-class WholeFlight : public testing::TestWithParam<unsigned> {};
+struct Interleaving {
+    const char* name;
+    std::vector<bool> windowRequests; // 18 window and 18 aisle requests in some order
+};
 
-TEST_P(WholeFlight, GivesEverySeatOnceInAnyInterleaving) {
+void PrintTo(const Interleaving& c, std::ostream* os) {
+    *os << c.name << " (";
+    for (const bool window : c.windowRequests)
+        *os << (window ? 'W' : 'A');
+    *os << ")";
+}
+
+Interleaving interleaving(const char* name, int kind, unsigned seed = 0) {
     std::vector<bool> order(36, false);
     std::fill(order.begin(), order.begin() + 18, true);
-    switch (GetParam()) {
-    case 0: // all window seats first
-        break;
-    case 1: // all aisle seats first
+    if (kind == 1)
         std::reverse(order.begin(), order.end());
-        break;
-    case 2: // alternating
+    else if (kind == 2)
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i % 2 == 0;
-        break;
-    default:
-        std::shuffle(order.begin(), order.end(), std::mt19937(GetParam()));
-    }
+    else if (kind == 3)
+        std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+    return {name, order};
+}
+
+class WholeFlight : public testing::TestWithParam<Interleaving> {};
+
+TEST_P(WholeFlight, GivesEverySeatOnceInAnyInterleaving) {
     BookingState state;
     state.initBooking();
     RecordingView view;
     std::set<std::string> labels;
-    for (const bool window : order) {
+    for (const bool window : GetParam().windowRequests) {
         view.prepare("P", window);
         state.assignSeat(view);
         EXPECT_TRUE(view.messages().empty());
@@ -383,7 +411,13 @@ TEST_P(WholeFlight, GivesEverySeatOnceInAnyInterleaving) {
     EXPECT_EQ(state.aisleCounter, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interleavings, WholeFlight, testing::Range(0u, 8u));
+INSTANTIATE_TEST_SUITE_P(
+    Orders, WholeFlight,
+    testing::Values(interleaving("WindowSeatsFirst", 0), interleaving("AisleSeatsFirst", 1),
+                    interleaving("Alternating", 2), interleaving("Shuffled3", 3, 3),
+                    interleaving("Shuffled4", 3, 4), interleaving("Shuffled5", 3, 5),
+                    interleaving("Shuffled6", 3, 6), interleaving("Shuffled7", 3, 7)),
+    [](const testing::TestParamInfo<Interleaving>& info) { return std::string(info.param.name); });
 
 TEST(SeededRandomRequests, MatchAnIndependentDeskModel) {
     const unsigned seed = 20261222;

@@ -3,15 +3,12 @@
 // where the logic can notice: clearing empties the name, unchecking sets a toggle to 0.
 
 #include "booking_view.h"
+#include "seats.h"
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-inline std::string seatCode(Seat seat) {
-    return std::to_string(seat.row) + seat.letter;
-}
 
 inline const char* toggleName(Toggle toggle) {
     switch (toggle) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -26,6 +27,11 @@ const KeyCase kKeyCases[] = {
 std::string codeFor(SeatClass seatClass, int k) {
     const auto seat = seatFor(seatClass, k);
     return seat ? seatCode(*seat) : "";
+}
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "k = " << c.k << " (window seat \"" << c.window << "\", aisle seat \"" << c.aisle
+        << "\")";
 }
 
 class SeatForKey : public testing::TestWithParam<KeyCase> {};

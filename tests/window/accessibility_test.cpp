@@ -1,4 +1,5 @@
 #include "agent.h"
+#include "desk_model.h"
 #include "seat_chart.h"
 
 #include <QAccessible>
@@ -101,9 +102,9 @@ private slots:
         agent->request("Ann Lee");
         QAccessibleTextInterface* text = accessible(agent->ticketBox())->textInterface();
         QVERIFY(text);
+        const QString rule = QString::fromStdString(kStarRule);
         QCOMPARE(text->text(0, text->characterCount()),
-                 QString("***********************\nPassenger: Ann Lee\nSeat 1B (Aisle)\n\n\n"
-                         "***********************"));
+                 rule + "\nPassenger: Ann Lee\nSeat 1B (Aisle)\n\n\n" + rule);
     }
 
     void messageBoxesAreAlertsWithTheirText() {

@@ -1,20 +1,58 @@
 #include "agent.h"
+#include "desk_model.h"
 #include "face_button.h"
 
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 
 class FrmMainTest : public AgentTest {
     Q_OBJECT
 
+    const QString rule = QString::fromStdString(kStarRule);
+
     QColor colour(const char* name, QPalette::ColorRole role) const {
         return agent->control(name)->palette().color(role);
+    }
+
+    // How the control lines up its text across its width, "" for a control without that choice.
+    static QString textAlignment(QWidget* control) {
+        std::optional<Qt::Alignment> alignment;
+        if (auto* label = qobject_cast<QLabel*>(control))
+            alignment = label->alignment();
+        else if (auto* line = qobject_cast<QLineEdit*>(control))
+            alignment = line->alignment();
+        else if (auto* box = qobject_cast<QTextEdit*>(control))
+            alignment = box->document()->defaultTextOption().alignment();
+        if (!alignment)
+            return {};
+        switch (int(*alignment & Qt::AlignHorizontal_Mask)) {
+        case Qt::AlignHCenter:
+            return "centred";
+        case Qt::AlignLeft:
+        case 0:
+            return "left";
+        case Qt::AlignRight:
+            return "right";
+        default:
+            return QString("alignment %1").arg(int(*alignment & Qt::AlignHorizontal_Mask));
+        }
+    }
+
+    // Whether the control shows a vertical scroll bar while it is empty, and so whatever it holds.
+    static QString verticalScrollBar(QWidget* control) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(control);
+        if (!area || !area->verticalScrollBar()->isVisibleTo(control))
+            return {};
+        return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? "always shown"
+                                                                        : "shown as needed";
     }
 
 private slots:
@@ -62,24 +100,48 @@ private slots:
         QTest::addColumn<double>("points");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("alignment"); // of the text, "" where the control has none
+        QTest::addColumn<QString>("scrollBar"); // the vertical one, "" for none
         const QColor none;
         const QString tahoma = "DejaVu Sans Condensed", sansSerif = "Liberation Sans";
         QTest::newRow("Label2") << QColor(0, 0, 255) << QColor(128, 255, 128) << tahoma << 15.75
-                                << true << "TAMRIX AIR RESERVATIONS";
-        QTest::newRow("Label1") << none << none << tahoma << 14.25 << true << "Passenger Name";
+                                << true << "TAMRIX AIR RESERVATIONS"
+                                << "centred"
+                                << "";
+        QTest::newRow("Label1") << none << none << tahoma << 14.25 << true << "Passenger Name"
+                                << "centred"
+                                << "";
         QTest::newRow("Text1") << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 18.0
-                               << false << "";
+                               << false << ""
+                               << "left"
+                               << "";
         QTest::newRow("Text2") << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 8.25
-                               << false << "";
-        QTest::newRow("Check1") << none << none << sansSerif << 8.25 << false << "";
-        QTest::newRow("Check2") << none << none << sansSerif << 8.25 << false << "";
+                               << false << ""
+                               << "centred"
+                               << "always shown";
+        QTest::newRow("Check1") << none << none << sansSerif << 8.25 << false << ""
+                                << ""
+                                << "";
+        QTest::newRow("Check2") << none << none << sansSerif << 8.25 << false << ""
+                                << ""
+                                << "";
         QTest::newRow("Check3") << QColor(255, 255, 0) << none << tahoma << 14.25 << true
-                                << "WINDOW SEAT";
+                                << "WINDOW SEAT"
+                                << ""
+                                << "";
         QTest::newRow("Command4") << QColor(0, 255, 0) << none << tahoma << 14.25 << true
-                                  << "ASSIGN SEAT";
-        QTest::newRow("Frame1") << none << none << sansSerif << 8.25 << false << "Special Features";
-        QTest::newRow("Frame2") << none << none << sansSerif << 8.25 << false << "Checkout";
-        QTest::newRow("frPlane") << none << none << sansSerif << 8.25 << false << "Seating Chart";
+                                  << "ASSIGN SEAT"
+                                  << ""
+                                  << "";
+        QTest::newRow("Frame1") << none << none << sansSerif << 8.25 << false << "Special Features"
+                                << ""
+                                << "";
+        QTest::newRow("Frame2") << none << none << sansSerif << 8.25 << false << "Checkout"
+                                << ""
+                                << "";
+        QTest::newRow("frPlane") << none << none << sansSerif << 8.25 << false << "Seating Chart"
+                                 << ""
+                                 << "";
     }
     void controlsLookAsDesigned() {
         QFETCH(QColor, back);
@@ -88,6 +150,8 @@ private slots:
         QFETCH(double, points);
         QFETCH(bool, bold);
         QFETCH(QString, caption);
+        QFETCH(QString, alignment);
+        QFETCH(QString, scrollBar);
         const char* name = QTest::currentDataTag();
         QWidget* control = agent->control(name);
         if (back.isValid()) {
@@ -118,6 +182,8 @@ private slots:
         else if (auto* box = qobject_cast<QTextEdit*>(control))
             shown = box->toPlainText();
         QCOMPARE(shown, caption);
+        QCOMPARE(textAlignment(control), alignment);
+        QCOMPARE(verticalScrollBar(control), scrollBar);
     }
 
     void coloursHoldUnderADarkTheme() {
@@ -195,8 +261,7 @@ private slots:
         agent->request("Ann Lee", {"Check3"});
         QCOMPARE(agent->boxes.take(), QStringList());
         QCOMPARE(agent->ticketLines(),
-                 QStringList({"***********************", "Passenger: Ann Lee", "Seat 1A (Window)",
-                              "", "", "***********************"}));
+                 QStringList({rule, "Passenger: Ann Lee", "Seat 1A (Window)", "", "", rule}));
         QCOMPARE(agent->nameBox()->text(), QString());
         QVERIFY(!agent->button("Check3")->isChecked());
         QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
@@ -205,9 +270,8 @@ private slots:
     void bookedAisleRequestWithBothExtrasNotesThem() {
         agent->request("Bo", {"Check1", "Check2"});
         QCOMPARE(agent->boxes.take(), QStringList());
-        QCOMPARE(agent->ticketLines(),
-                 QStringList({"***********************", "Passenger: Bo", "Seat 1B (Aisle)",
-                              "Unattended Child", "Special Meal", "***********************"}));
+        QCOMPARE(agent->ticketLines(), QStringList({rule, "Passenger: Bo", "Seat 1B (Aisle)",
+                                                    "Unattended Child", "Special Meal", rule}));
         for (const char* name : {"Check1", "Check2", "Check3"})
             QVERIFY2(!agent->button(name)->isChecked(), name);
     }
@@ -251,8 +315,7 @@ private slots:
         QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Seats Available"});
         QVERIFY(!agent->button("Command4")->isEnabled());
         QVERIFY(!agent->button("Check3")->isEnabled());
-        QCOMPARE(agent->ticketLines(),
-                 QStringList({"Flight is Full", "", "", "***********************"}));
+        QCOMPARE(agent->ticketLines(), QStringList({"Flight is Full", "", "", rule}));
 
         agent->click("Command4"); // greyed: nothing happens
         agent->click("Check1");   // the extras still flip
@@ -303,12 +366,54 @@ private slots:
         QCOMPARE(agent->nameBox()->text(), QString("Ann"));
     }
 
-    void nameBoxHasNoLengthLimit() {
-        const QString name(100000, 'x');
+    // A name longer than the box is wide is broken to fit it, inside a word if it must; but
+    // breaking anywhere costs time that grows with the square of a line's length, so a very long
+    // ticket breaks at spaces only and its horizontal scroll bar shows the rest.
+    void longNamesAreBookedAndWrapped_data() {
+        QTest::addColumn<int>("letters");
+        QTest::addColumn<bool>("wrapsInsideTheBox");
+        QTest::newRow("80 letters without a space") << 80 << true;
+        QTest::newRow("100,000 letters without a space") << 100000 << false;
+    }
+    void longNamesAreBookedAndWrapped() {
+        QFETCH(int, letters);
+        QFETCH(bool, wrapsInsideTheBox);
+        QString name;
+        while (name.size() < letters)
+            name += QChar(char16_t(u'A' + name.size() % 26));
         agent->nameBox()->insert(name);
         QCOMPARE(agent->nameBox()->text().size(), name.size());
         agent->click("Command4");
         QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+
+        QTextEdit* box = agent->ticketBox();
+        const QTextLayout* layout = box->document()->findBlockByNumber(1).layout();
+        const QTextOption::WrapMode mode = layout->textOption().wrapMode();
+        if (!wrapsInsideTheBox) {
+            QVERIFY2(
+                mode != QTextOption::WrapAnywhere &&
+                    mode != QTextOption::WrapAtWordBoundaryOrAnywhere,
+                qPrintable(
+                    QString("the name's line may break anywhere (wrap mode %1)").arg(int(mode))));
+            return;
+        }
+        const int visible = box->viewport()->width();
+        QVERIFY2(layout->lineCount() > 1,
+                 qPrintable(QString("the name stands on one line %1 pixels wide in a box %2 wide")
+                                .arg(layout->lineAt(0).naturalTextWidth())
+                                .arg(visible)));
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF line = layout->lineAt(i).naturalTextRect().translated(layout->position());
+            const double left = line.left(), right = line.right();
+            QVERIFY2(left >= 0 && right <= visible,
+                     qPrintable(QString("line %1 of the name runs from x = %2 to %3; the box "
+                                        "shows 0 to %4")
+                                    .arg(i + 1)
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(visible)));
+        }
+        QCOMPARE(box->horizontalScrollBar()->maximum(), 0);
     }
 
     void nonAsciiNameIsTakenAsTyped() {

@@ -1,23 +1,20 @@
 #include "agent.h"
+#include "seat_chart.h"
 #include "seat_plan.h"
+#include "shown.h"
+#include "twips.h"
 
 #include <QImage>
 
+#include <map>
 #include <memory>
-#include <set>
-
-namespace {
-
-QString code(Seat seat) {
-    return QString::number(seat.row) + QChar(seat.letter);
-}
-
-} // namespace
 
 class SeatChartTest : public AgentTest {
     Q_OBJECT
 
-    QWidget* cell(Seat seat) const {
+    // The design's own cell names and positions, written out here rather than taken from the
+    // window's tables, so a wrong table cannot check itself.
+    static QString cellName(Seat seat) {
         static const char* names[9][4] = {
             {"Picture9(1)", "Picture1(2)", "Picture9(2)", "Picture6(3)"},
             {"Picture8(1)", "Picture2(1)", "Picture8(2)", "Picture2(2)"},
@@ -29,49 +26,52 @@ class SeatChartTest : public AgentTest {
             {"Picture5(0)", "Picture1(0)", "Picture8(3)", "Picture7(3)"},
             {"Picture4(0)", "Picture3(0)", "Picture2(0)", "Picture1(3)"},
         };
-        return agent->control(names[seat.row - 1][seat.letter - 'A']);
+        return names[seat.row - 1][seat.letter - 'A'];
+    }
+    static TwipsRect cellTwips(Seat seat) {
+        static const int leftByRow[9] = {3890, 4150, 4410, 4680, 4960, 5200, 5480, 5730, 6000};
+        static const int topByLetter[4] = {1280, 1440, 1680, 1890};
+        return {leftByRow[seat.row - 1], topByLetter[seat.letter - 'A'], 165, 165};
     }
 
-    // The seats whose cell is painted red in a grab of the whole window.
-    std::set<QString> redSeats() const {
+    QWidget* cell(Seat seat) const { return agent->control(qPrintable(cellName(seat))); }
+
+    // The cells painted in any colour but green, grouped by colour in a grab of the whole
+    // window: "red: 1A 1B", or "" while every cell is green.
+    QString cellsNotGreen() const {
         const QImage shot = agent->window->grab().toImage();
-        std::set<QString> red;
+        std::map<QString, QStringList> byColour;
         for (const Seat& seat : allSeats()) {
             QWidget* square = cell(seat);
             const QPoint centre = square->mapTo(agent->window.get(), square->rect().center());
-            const QColor painted = shot.pixelColor(centre);
-            if (painted == QColor(255, 0, 0))
-                red.insert(code(seat));
-            else if (painted != QColor(0, 255, 0))
-                qWarning() << code(seat) << "is painted" << painted;
+            const QString painted = colourName(shot.pixelColor(centre));
+            if (painted != "green")
+                byColour[painted] << seatName(seat);
         }
-        return red;
+        QStringList groups;
+        for (const auto& [colour, seats] : byColour)
+            groups << colour + ": " + seats.join(' ');
+        return groups.join("; ");
     }
 
-    static std::set<QString> seats(std::initializer_list<const char*> codes) {
-        std::set<QString> set;
-        for (const char* c : codes)
-            set.insert(c);
-        return set;
-    }
+    static QString red(const char* seats) { return QString("red: ") + seats; }
 
 private slots:
 
-    void cellsLieOverTheCabinAtTheirSeats_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
-        QTest::newRow("1A") << "Picture9(1)" << QRect(259, 85, 11, 11);
-        QTest::newRow("1B") << "Picture1(2)" << QRect(259, 96, 11, 11);
-        QTest::newRow("5C") << "Picture5(2)" << QRect(331, 112, 11, 11);
-        QTest::newRow("9D") << "Picture1(3)" << QRect(400, 126, 11, 11);
+    void everyCellLiesInTheChartFrameWhereTheDesignPutsIt_data() {
+        QTest::addColumn<Seat>("seat");
+        for (const Seat& seat : allSeats())
+            QTest::newRow(qPrintable(seatName(seat))) << seat;
     }
-    void cellsLieOverTheCabinAtTheirSeats() {
-        QFETCH(QString, name);
-        QFETCH(QRect, geometry);
-        QWidget* square = agent->control(qPrintable(name));
-        QVERIFY(square);
+    void everyCellLiesInTheChartFrameWhereTheDesignPutsIt() {
+        QFETCH(Seat, seat);
+        QWidget* square = cell(seat);
+        QVERIFY2(square, qPrintable("no cell named " + cellName(seat)));
+        QCOMPARE(agent->window->findChild<SeatChart*>()->cell(seat), square);
         const QWidget* frame = agent->control("frPlane");
-        QCOMPARE(QRect(square->mapTo(frame, QPoint(0, 0)), square->size()), geometry);
+        QVERIFY(frame->isAncestorOf(square));
+        QCOMPARE(QRect(square->mapTo(frame, QPoint(0, 0)), square->size()),
+                 toPixels(cellTwips(seat)));
     }
 
     void cabinPictureLiesUnscaledInTheFrame() {
@@ -81,7 +81,7 @@ private slots:
     }
 
     void everyCellIsGreenAtStart() {
-        QCOMPARE(redSeats(), std::set<QString>());
+        QCOMPARE(cellsNotGreen(), QString());
         QCOMPARE(
             agent->window->findChildren<QWidget*>(QRegularExpression("^Picture[1-9]\\([0-3]\\)$"))
                 .size(),
@@ -91,39 +91,42 @@ private slots:
     void firstWindowAndAisleRequestsTurn1AAnd1BRed() {
         agent->request("W", {"Check3"});
         agent->request("A");
-        QCOMPARE(redSeats(), seats({"1A", "1B"}));
+        QCOMPARE(cellsNotGreen(), red("1A 1B"));
     }
 
     void refusedRequestsChangeNoCell() {
         agent->request("", {"Check3"});
         QCOMPARE(agent->boxes.take().size(), 1);
-        QCOMPARE(redSeats(), std::set<QString>());
+        QCOMPARE(cellsNotGreen(), QString());
         for (int i = 0; i < 18; ++i)
             agent->request("A");
-        const auto before = redSeats();
+        const QString before = cellsNotGreen();
         agent->request("Late");
         QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Aisle Seats Available"});
-        QCOMPARE(redSeats(), before);
+        QCOMPARE(cellsNotGreen(), before);
     }
 
     void nineWindowRequestsFillTheUpperSideAndTheTenthTakes9D() {
         for (int i = 0; i < 9; ++i)
             agent->request("W", {"Check3"});
-        QCOMPARE(redSeats(), seats({"1A", "2A", "3A", "4A", "5A", "6A", "7A", "8A", "9A"}));
+        QCOMPARE(cellsNotGreen(), red("1A 2A 3A 4A 5A 6A 7A 8A 9A"));
         agent->request("W", {"Check3"});
-        QCOMPARE(redSeats(), seats({"1A", "2A", "3A", "4A", "5A", "6A", "7A", "8A", "9A", "9D"}));
+        QCOMPARE(cellsNotGreen(), red("1A 2A 3A 4A 5A 6A 7A 8A 9A 9D"));
     }
 
     void wholeFlightTurnsEveryCellRed() {
         for (int i = 0; i < 36; ++i)
             agent->request("P", i < 18 ? QStringList{} : QStringList{"Check3"});
-        QCOMPARE(redSeats().size(), std::size_t(36));
+        QStringList all;
+        for (const Seat& seat : allSeats())
+            all << seatName(seat);
+        QCOMPARE(cellsNotGreen(), red(qPrintable(all.join(' '))));
         QCOMPARE(agent->boxes.take(), QStringList());
     }
 
     void chartTakesNeitherFocusNorClicks() {
         agent->request("W", {"Check3"});
-        const auto before = redSeats();
+        const QString before = cellsNotGreen();
         for (const Seat& seat : allSeats()) {
             QWidget* square = cell(seat);
             QCOMPARE(square->focusPolicy(), Qt::NoFocus);
@@ -132,7 +135,7 @@ private slots:
         }
         QWidget* frame = agent->control("frPlane");
         QTest::mouseClick(frame, Qt::LeftButton, {}, cell({1, 'B'})->mapTo(frame, QPoint(5, 5)));
-        QCOMPARE(redSeats(), before);
+        QCOMPARE(cellsNotGreen(), before);
         QCOMPARE(agent->boxes.take(), QStringList());
     }
 };

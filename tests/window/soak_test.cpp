@@ -5,6 +5,7 @@
 #include "agent.h"
 #include "desk_model.h"
 #include "seat_chart.h"
+#include "shown.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -73,10 +74,6 @@ private:
 
 constexpr int kWindows = 40;
 
-QString code(Seat seat) {
-    return QString::number(seat.row) + QChar(seat.letter);
-}
-
 } // namespace
 
 class SoakTest : public QObject {
@@ -130,33 +127,42 @@ private slots:
                     const QString title = message.section(" | ", 1);
                     expectedBoxes << (title == "-" ? kApplicationTitle : title) + ": " + text;
                 }
-                QTRY_COMPARE(agent.boxes.summaries().size(), expectedBoxes.size());
-                QVERIFY2(agent.boxes.take() == expectedBoxes, qPrintable(where));
+                // The boxes are read and dismissed while the request waits on them; the wait
+                // is only for a slow poll, and a wrong count is reported below.
+                (void)QTest::qWaitFor(
+                    [&] { return agent.boxes.summaries().size() == expectedBoxes.size(); }, 1000);
 
+                // Everything the agent sees after the request, each against the model; a failure
+                // names every part that differs, with what was shown and what was expected.
+                QString problems = difference("message boxes", agent.boxes.take().join(" / "),
+                                              expectedBoxes.join(" / "));
                 const QString expectedTicket =
                     expected.ticket.empty()
                         ? ticketBefore
                         : QString::fromStdString(expected.ticket).replace("\r\n", "\n");
-                QVERIFY2(agent.ticketBox()->toPlainText() == expectedTicket, qPrintable(where));
+                problems += difference("ticket", agent.ticketBox()->toPlainText(), expectedTicket);
                 const bool booked = expected.message.empty();
-                QVERIFY2(agent.nameBox()->text() == (booked ? QString() : inBox),
-                         qPrintable(where));
-                QVERIFY2(agent.button("Check3")->isEnabled() == model.windowToggleEnabled,
-                         qPrintable(where));
-                QVERIFY2(agent.button("Command4")->isEnabled() == model.assignEnabled,
-                         qPrintable(where));
+                problems +=
+                    difference("name box", agent.nameBox()->text(), booked ? QString() : inBox);
+                const auto state = [](bool enabled) { return enabled ? "enabled" : "greyed"; };
+                problems += difference("Check3", state(agent.button("Check3")->isEnabled()),
+                                       state(model.windowToggleEnabled));
+                problems += difference("Command4", state(agent.button("Command4")->isEnabled()),
+                                       state(model.assignEnabled));
                 for (const char* name : {"Check1", "Check2", "Check3"})
-                    QVERIFY2(!agent.button(name)->isChecked(), qPrintable(where + " " + name));
+                    problems += difference(
+                        name, agent.button(name)->isChecked() ? "pressed" : "raised", "raised");
 
                 const QImage chart = agent.control("frPlane")->grab().toImage();
                 for (const Seat& seat : allSeats()) {
                     const QWidget* cell = agent.window->findChild<SeatChart*>()->cell(seat);
                     const QColor painted = chart.pixelColor(
                         cell->mapTo(agent.control("frPlane"), cell->rect().center()));
-                    const bool taken = model.taken.count(code(seat).toStdString()) > 0;
-                    QVERIFY2(painted == (taken ? QColor(255, 0, 0) : QColor(0, 255, 0)),
-                             qPrintable(where + " seat " + code(seat)));
+                    const bool taken = model.taken.count(seatCode(seat)) > 0;
+                    problems += difference("seat " + seatName(seat), colourName(painted),
+                                           taken ? "red" : "green");
                 }
+                QVERIFY2(problems.isEmpty(), qPrintable(where + ":" + problems));
             }
             QCOMPARE(model.taken.size(), std::size_t(36));
         }

@@ -1,4 +1,5 @@
 #include "frm_main.h"
+#include "identity.h"
 
 #include <QApplication>
 
@@ -31,9 +32,7 @@ int main(int argc, char* argv[]) {
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
-    QApplication::setApplicationName(kApplicationTitle);
-    // Desktops match the window to its desktop entry, and so to its icon, by this id.
-    QGuiApplication::setDesktopFileName("com.tamrixair.Reservations");
+    announceIdentity();
 
     frmMain window;
     window.show();

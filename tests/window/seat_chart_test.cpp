@@ -70,8 +70,9 @@ private slots:
         QCOMPARE(agent->window->findChild<SeatChart*>()->cell(seat), square);
         const QWidget* frame = agent->control("frPlane");
         QVERIFY(frame->isAncestorOf(square));
-        QCOMPARE(QRect(square->mapTo(frame, QPoint(0, 0)), square->size()),
-                 toPixels(cellTwips(seat)));
+        const QRect shownInFrame(square->mapTo(frame, QPoint(0, 0)), square->size());
+        const QRect designed = toPixels(cellTwips(seat));
+        QCOMPARE(shownInFrame, designed);
     }
 
     void cabinPictureLiesUnscaledInTheFrame() {

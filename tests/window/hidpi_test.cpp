@@ -10,9 +10,12 @@
 #include <QImage>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -115,7 +118,7 @@ private slots:
         QStringList lineColours;
         for (const char letter : {'A', 'B', 'C', 'D'}) {
             QStringList seen, expected;
-            QString lineColour;
+            QString lineColour; // the colour under most of the front row's cell
             for (int row = 1; row <= 9; ++row) {
                 const QWidget* cell = chart->cell({row, letter});
                 // The cell's area in the picture, less a margin where the seat's back and the
@@ -123,27 +126,33 @@ private slots:
                 const QPoint inPicture =
                     cell->mapTo(frame, QPoint(0, 0)) - plane->mapTo(frame, QPoint(0, 0));
                 const QRectF area = QRectF(inPicture, cell->size()).adjusted(0.5, 0.5, -1.5, -0.5);
-                std::set<QRgb> under;
+                std::map<QRgb, int> under;
                 for (int y = int(std::ceil(area.top() * scale));
                      y < int(std::floor(area.bottom() * scale)); ++y)
                     for (int x = int(std::ceil(area.left() * scale));
                          x < int(std::floor(area.right() * scale)); ++x)
-                        under.insert(shown.valid(x, y) ? shown.pixel(x, y) : 0);
+                        ++under[shown.valid(x, y) ? shown.pixel(x, y) : 0];
+                std::vector<std::pair<int, QRgb>> byCount;
+                for (const auto& [colour, count] : under)
+                    byCount.emplace_back(count, colour);
+                std::sort(byCount.rbegin(), byCount.rend());
                 QStringList names;
-                for (const QRgb colour : under)
+                for (const auto& [count, colour] : byCount)
                     names << colourName(QColor::fromRgba(colour));
                 const QString code = QString::number(row) + letter;
                 seen << code + " " + names.join('+');
                 if (row == 1)
-                    lineColour = names.join('+');
+                    lineColour = names.value(0);
                 expected << code + " " + lineColour;
             }
             QCOMPARE(seen.join(", "), expected.join(", "));
-            lineColours << lineColour;
+            lineColours << QString(letter) + " " + lineColour;
         }
-        QCOMPARE(int(std::set<QString>(lineColours.begin(), lineColours.end()).size()), 4);
-        QVERIFY2(!lineColours.join(", ").contains('+'),
-                 qPrintable("not one colour under a cell: " + lineColours.join(", ")));
+        std::set<QString> distinct;
+        for (const QString& line : lineColours)
+            distinct.insert(line.mid(2));
+        QVERIFY2(distinct.size() == 4,
+                 qPrintable("the lines of seats share colours: " + lineColours.join(", ")));
     }
 
     void windowFitsALaptopScreenAtNormalAndLargeText() {

@@ -47,10 +47,12 @@ inline QString difference(const QString& what, const QString& shown, const QStri
         part.replace('\n', "\\n").replace('\r', "\\r");
         return (from > 0 ? "…" : "") + part + (from + 80 < text.size() ? "…" : "");
     };
-    return QString("\n  %1: shown \"%2\", expected \"%3\" (first difference at character %4 of "
-                   "%5 and %6)")
-        .arg(what, around(shown), around(expected))
-        .arg(at)
-        .arg(shown.size())
-        .arg(expected.size());
+    QString line =
+        QString("\n  %1: shown \"%2\", expected \"%3\"").arg(what, around(shown), around(expected));
+    if (shown.size() > 80 || expected.size() > 80)
+        line += QString(" (first difference at character %1 of %2 and %3)")
+                    .arg(at)
+                    .arg(shown.size())
+                    .arg(expected.size());
+    return line;
 }

@@ -46,11 +46,14 @@ class FrmMainTest : public AgentTest {
         }
     }
 
-    // Whether the control shows a vertical scroll bar while it is empty, and so whatever it holds.
+    // Whether a scrolling control shows its vertical scroll bar while it is empty, and so
+    // whatever it holds; "" for a control that does not scroll.
     static QString verticalScrollBar(QWidget* control) {
         auto* area = qobject_cast<QAbstractScrollArea*>(control);
-        if (!area || !area->verticalScrollBar()->isVisibleTo(control))
+        if (!area)
             return {};
+        if (!area->verticalScrollBar()->isVisibleTo(control))
+            return "hidden";
         return area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? "always shown"
                                                                         : "shown as needed";
     }

@@ -46,6 +46,22 @@ class FrmMainTest : public AgentTest {
         }
     }
 
+    static QString wrapModeName(QTextOption::WrapMode mode) {
+        switch (mode) {
+        case QTextOption::NoWrap:
+            return "never";
+        case QTextOption::WordWrap:
+            return "at spaces only";
+        case QTextOption::ManualWrap:
+            return "at line breaks only";
+        case QTextOption::WrapAnywhere:
+            return "anywhere";
+        case QTextOption::WrapAtWordBoundaryOrAnywhere:
+            return "at spaces, or anywhere in a word too long for the line";
+        }
+        return QString("in wrap mode %1").arg(int(mode));
+    }
+
     // Whether a scrolling control shows its vertical scroll bar while it is empty, and so
     // whatever it holds; "" for a control that does not scroll.
     static QString verticalScrollBar(QWidget* control) {
@@ -393,11 +409,9 @@ private slots:
         const QTextLayout* layout = box->document()->findBlockByNumber(1).layout();
         const QTextOption::WrapMode mode = layout->textOption().wrapMode();
         if (!wrapsInsideTheBox) {
-            QVERIFY2(
-                mode != QTextOption::WrapAnywhere &&
-                    mode != QTextOption::WrapAtWordBoundaryOrAnywhere,
-                qPrintable(
-                    QString("the name's line may break anywhere (wrap mode %1)").arg(int(mode))));
+            QVERIFY2(mode != QTextOption::WrapAnywhere &&
+                         mode != QTextOption::WrapAtWordBoundaryOrAnywhere,
+                     qPrintable("the name's line breaks " + wrapModeName(mode)));
             return;
         }
         const int visible = box->viewport()->width();

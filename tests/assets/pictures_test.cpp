@@ -84,8 +84,9 @@ private slots:
             image.setPixel(i % 3, i / 3, pixels[i]);
         const QByteArray raw = rawPicture(image);
         QCOMPARE(raw.left(4), QByteArray("TXP1"));
-        QCOMPARE(littleEndianAt(raw, 4), 3u);
-        QCOMPARE(littleEndianAt(raw, 8), 2u);
+        const quint32 widthWritten = littleEndianAt(raw, 4), heightWritten = littleEndianAt(raw, 8);
+        QCOMPARE(widthWritten, 3u);
+        QCOMPARE(heightWritten, 2u);
         QCOMPARE(raw.size(), 12 + 3 * 2 * 4);
         const QImage back(reinterpret_cast<const uchar*>(raw.constData()) + 12, 3, 2, 3 * 4,
                           QImage::Format_ARGB32_Premultiplied);

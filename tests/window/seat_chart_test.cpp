@@ -65,9 +65,9 @@ private slots:
     }
     void everyCellLiesInTheChartFrameWhereTheDesignPutsIt() {
         QFETCH(Seat, seat);
-        QWidget* square = cell(seat);
-        QVERIFY2(square, qPrintable("no cell named " + cellName(seat)));
-        QCOMPARE(agent->window->findChild<SeatChart*>()->cell(seat), square);
+        // The cell the chart paints for the seat, which the other tests find by its name.
+        QWidget* square = agent->window->findChild<SeatChart*>()->cell(seat);
+        QCOMPARE(square->objectName(), cellName(seat));
         const QWidget* frame = agent->control("frPlane");
         QVERIFY(frame->isAncestorOf(square));
         const QRect shownInFrame(square->mapTo(frame, QPoint(0, 0)), square->size());

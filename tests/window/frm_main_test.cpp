@@ -84,8 +84,11 @@ private slots:
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
         const QRect screen = window.screen()->availableGeometry();
         // Within the few pixels that the platform's frame adds.
-        QVERIFY(qAbs(window.frameGeometry().center().x() - screen.center().x()) <= 3);
-        QVERIFY(qAbs(window.frameGeometry().center().y() - screen.center().y()) <= 3);
+        const QPoint offCentre = window.frameGeometry().center() - screen.center();
+        QVERIFY2(qAbs(offCentre.x()) <= 3 && qAbs(offCentre.y()) <= 3,
+                 qPrintable(QString("the window's centre lies %1, %2 pixels from the screen's")
+                                .arg(offCentre.x())
+                                .arg(offCentre.y())));
     }
 
     void controlsLieWhereTheDesignPutsThem_data() {
@@ -370,7 +373,11 @@ private slots:
                 continue;
             const QRectF line =
                 block.layout()->lineAt(0).naturalTextRect().translated(block.layout()->position());
-            QVERIFY2(qAbs(line.center().x() - width / 2) <= 1.0, qPrintable(block.text()));
+            QVERIFY2(qAbs(line.center().x() - width / 2) <= 1.0,
+                     qPrintable(QString("\"%1\" is centred at x = %2 in a box %3 wide")
+                                    .arg(block.text())
+                                    .arg(line.center().x())
+                                    .arg(width)));
         }
         QVERIFY(box->cursorRect().bottom() <= box->viewport()->height());
     }

@@ -149,6 +149,11 @@ const StateRow kStateRows[] = {
      "Try Selecting Aisle Seat"},
     {"AisleAt0SuggestsWindow", false, 0, 5, "No Aisle Seats Available", "", 0,
      "Try Selecting Window Seat"},
+    // The other class's last counter value, 1, still counts as seats left.
+    {"WindowAt0WithAisleAt1SuggestsAisle", true, 0, 1, "No Window Seats Available", "window", 0,
+     "Try Selecting Aisle Seat"},
+    {"AisleAt0WithWindowAt1SuggestsWindow", false, 0, 1, "No Aisle Seats Available", "", 0,
+     "Try Selecting Window Seat"},
     {"WindowAt0WithAisleAt0HasNoSeats", true, 0, 0, "No Seats Available", "assign", 0,
      "Flight is Full"},
     {"AisleAt0WithWindowAt0HasNoSeats", false, 0, 0, "No Seats Available", "assign", 0,

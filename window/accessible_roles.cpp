@@ -1,5 +1,6 @@
 #include "accessible_roles.h"
 
+#include "announcer.h"
 #include "seat_chart.h"
 
 #include <QAccessible>
@@ -16,7 +17,9 @@ QAccessibleInterface* accessibleWithRole(const QString& className, QObject* obje
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("SeatChart"))
         return new QAccessibleWidget(widget, QAccessible::Grouping);
-    // Each seat: its label as name, "Free" or "Taken" as description.
+    if (className == QLatin1String("Announcer"))
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    // Each seat: its label and its state as name, as in "Seat 1A (Window), free".
     if (qobject_cast<SeatChart*>(widget->parentWidget()))
         return new QAccessibleWidget(widget, QAccessible::StaticText);
     return nullptr;

@@ -1,6 +1,7 @@
 #include "frm_main.h"
 
 #include "accessible_roles.h"
+#include "announcer.h"
 #include "design.h"
 #include "design_fonts.h"
 #include "face_button.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -22,6 +24,7 @@
 #include <QTextEdit>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,18 @@ void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
 }
 
 constexpr qsizetype kLongTicket = 4000;
+
+// The ticket as one spoken line: its lines in order, without the empty ones and without the
+// rules of stars that frame it on screen.
+QString spokenLine(const QString& ticket) {
+    QStringList parts;
+    for (const QString& line : ticket.split(QRegularExpression("[\\r\\n]+"))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && trimmed != QString(trimmed.size(), '*'))
+            parts << trimmed;
+    }
+    return parts.join(", ");
+}
 
 } // namespace
 
@@ -131,6 +146,8 @@ void frmMain::buildControls() {
     frPlane->setObjectName("frPlane");
     m_seatChart = new SeatChart(frPlane);
 
+    m_announcer = new Announcer(this);
+
     // Frames and text boxes are drawn in the classic style that matches the button faces; it
     // also repaints them several times faster than a rounded, antialiased style would.
     m_classicStyle = QStyleFactory::create("Windows");
@@ -199,6 +216,10 @@ void frmMain::clearPassengerName() {
 
 void frmMain::focusPassengerName() {
     Text1->setFocus(Qt::OtherFocusReason);
+    // Every request ends here, so the outcome is spoken once the focus is back in the name box;
+    // a screen reader would drop the ticket's own change, which happens away from the focus.
+    if (!m_outcome.isEmpty())
+        m_announcer->announce(std::exchange(m_outcome, QString()));
 }
 
 int frmMain::toggleValue(Toggle toggle) {
@@ -225,8 +246,6 @@ void frmMain::showMessage(const std::string& text, const std::optional<std::stri
     QMessageBox box(this);
     box.setWindowTitle(title ? QString::fromStdString(*title) : kApplicationTitle);
     box.setText(QString::fromStdString(text));
-    // A screen reader announces the alert by its title; the description carries the message.
-    box.setAccessibleDescription(box.text());
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
@@ -241,6 +260,7 @@ void frmMain::setTicketText(const std::string& text) {
     Text2->setWordWrapMode(ticket.size() > kLongTicket ? QTextOption::WordWrap
                                                        : QTextOption::WrapAtWordBoundaryOrAnywhere);
     Text2->setPlainText(ticket);
+    m_outcome = spokenLine(ticket);
 }
 
 void frmMain::moveTicketCaretToEnd() {

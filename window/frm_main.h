@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class Announcer;
 class FaceButton;
 class QGroupBox;
 class QLabel;
@@ -58,5 +59,8 @@ private:
     FaceButton* Command4 = nullptr;
     QGroupBox* frPlane = nullptr;
     SeatChart* m_seatChart = nullptr;
+    Announcer* m_announcer = nullptr;
+    // What the request under way will say once it is over; empty when its message box said it.
+    QString m_outcome;
     QStyle* m_classicStyle = nullptr;
 };

@@ -17,6 +17,12 @@ void paintCell(QWidget* cell, QRgb colour) {
 
 } // namespace
 
+// The state is part of the name because screen readers read a text's name when they review the
+// screen, never its description.
+QString SeatChart::accessibleSeatName(Seat seat, bool taken) {
+    return QString::fromStdString(seatLabel(seat)) + (taken ? ", taken" : ", free");
+}
+
 SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     setObjectName("seatChart");
     setGeometry(QRect(QPoint(0, 0), toPixels(design::kFrPlane).size()));
@@ -42,8 +48,7 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
         cell->setGeometry(toPixels({design::kCellLeftByRow[row], design::kCellTopByLetter[letter],
                                     design::kCellSize, design::kCellSize}));
         cell->setAutoFillBackground(true);
-        cell->setAccessibleName(QString::fromStdString(seatLabel(seat)));
-        cell->setAccessibleDescription("Free");
+        cell->setAccessibleName(accessibleSeatName(seat, false));
         paintCell(cell, design::kSeatFree);
         m_cells[indexOf(seat)] = cell;
     }
@@ -56,7 +61,7 @@ std::size_t SeatChart::indexOf(Seat seat) {
 void SeatChart::markSeatTaken(Seat seat) {
     m_taken[indexOf(seat)] = true;
     paintCell(m_cells[indexOf(seat)], design::kSeatTaken);
-    m_cells[indexOf(seat)]->setAccessibleDescription("Taken");
+    m_cells[indexOf(seat)]->setAccessibleName(accessibleSeatName(seat, true));
 }
 
 bool SeatChart::isTaken(Seat seat) const {

@@ -2,7 +2,7 @@
 // The seat chart inside the "Seating Chart" frame: the cabin picture with one small square per
 // seat laid over it, green while free and red once given. It is only a display and takes
 // neither focus nor mouse input; assistive technology reads it as one group of 36 seats, each
-// named by its label and described as free or taken.
+// named by its label and its state, as in "Seat 1A (Window), free".
 
 #include "seat_plan.h"
 
@@ -22,6 +22,7 @@ public:
     void markSeatTaken(Seat seat);
     bool isTaken(Seat seat) const;
     QWidget* cell(Seat seat) const;
+    static QString accessibleSeatName(Seat seat, bool taken);
 
 private:
     static std::size_t indexOf(Seat seat);

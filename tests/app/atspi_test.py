@@ -2,100 +2,17 @@
 
 Starts a private session (a virtual X display, a D-Bus session bus and the AT-SPI bus), starts
 the program in it, and works it over AT-SPI as a screen reader user would: read the tree, type
-a name, press ASSIGN SEAT, read the ticket and the state of a seat back. Stops everything it
+a name, press ASSIGN SEAT, read the ticket, the announcement and the state of a seat back. Stops everything it
 started. Run with the system interpreter, which has pyatspi: atspi_test.py PROGRAM
 """
 
 import os
-import re
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
-
-def wait_for(what, check, timeout=15.0, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    raise AssertionError(f"timed out waiting for {what}")
-
-
-def bus_launcher():
-    service = Path("/usr/share/dbus-1/services/org.a11y.Bus.service").read_text()
-    return re.search(r"^Exec=(\S+)", service, re.M).group(1)
-
-
-class Session:
-    def __init__(self, folder):
-        self.folder = Path(folder)
-        self.processes = []
-
-    def start(self, argv, **kwargs):
-        process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, **kwargs)
-        self.processes.append(process)
-        return process
-
-    def open(self):
-        runtime = self.folder / "runtime"
-        runtime.mkdir(mode=0o700)
-        os.environ["XDG_RUNTIME_DIR"] = str(runtime)
-        os.environ["GSETTINGS_BACKEND"] = "memory"  # keep at-spi out of the user's settings
-        os.environ.pop("QT_QPA_PLATFORM", None)
-
-        # A display number another server takes at the same moment makes Xvfb give up; then
-        # it is started again on the next free one.
-        for attempt in range(3):
-            read_end, write_end = os.pipe()
-            server = self.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                 "-screen", "0", "1366x768x24"], pass_fds=(write_end,),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            with os.fdopen(read_end) as display:
-                number = display.readline().strip()
-            os.environ["DISPLAY"] = ":" + number
-            try:
-                wait_for("the X display", lambda: number and subprocess.run(
-                    ["xdpyinfo"], stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL).returncode == 0, timeout=5)
-                break
-            except AssertionError:
-                server.kill()
-                server.wait()
-                if attempt == 2:
-                    raise
-
-        address = f"unix:path={self.folder / 'bus'}"
-        self.start(["dbus-daemon", "--session", "--nofork", "--address=" + address],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-        wait_for("the session bus", lambda: (self.folder / "bus").exists())
-
-        self.start([bus_launcher()], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the accessibility bus", self.a11y_bus_is_up)
-
-    @staticmethod
-    def a11y_bus_is_up():
-        reply = subprocess.run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
-            capture_output=True, text=True)
-        return "boolean true" in reply.stdout
-
-    def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from session import Session, wait_for  # noqa: E402
 
 
 def walk(node):
@@ -164,8 +81,8 @@ def main():
             check(all(find(window, n, "check box") for n in ("Unattended Child", "Special Meal")),
                   "the picture toggles are named for what they mean")
             check(chart.childCount == 36, "the seat chart has one child per seat")
-            seat_1b = find(chart, "Seat 1B (Aisle)")
-            check(seat_1b is not None and seat_1b.description == "Free", "seat 1B starts free")
+            check(find(chart, "Seat 1B (Aisle), free", "label") is not None,
+                  "seat 1B reads as its label and its state, free")
             states = window_seat.getState()
             check(not states.contains(pyatspi.STATE_CHECKED), "WINDOW SEAT starts unchecked")
 
@@ -182,10 +99,13 @@ def main():
             check(lines == ["*" * 23, "Passenger: Ann Lee", "Seat 1B (Aisle)", "", "", "*" * 23],
                   f"the ticket reads back line by line: {lines!r}")
             check(wait_for("seat 1B taken",
-                           lambda: find(chart, "Seat 1B (Aisle)").description == "Taken",
-                           timeout=5),
-                  "seat 1B is taken after the booking")
-            check(find(chart, "Seat 1A (Window)").description == "Free", "seat 1A is still free")
+                           lambda: find(chart, "Seat 1B (Aisle), taken", "label"), timeout=5),
+                  "seat 1B reads as taken after the booking")
+            check(find(chart, "Seat 1A (Window), free", "label") is not None,
+                  "seat 1A still reads as free")
+            outcome = find(window, "Passenger: Ann Lee, Seat 1B (Aisle)", "notification")
+            check(outcome is not None and outcome.getState().contains(pyatspi.STATE_SHOWING),
+                  "the booking is announced by a notification shown with the ticket's line")
             check(name_box.queryText().getText(0, -1) == "", "the name box is cleared")
         except AssertionError as error:
             failures.append(str(error))

@@ -1,0 +1,244 @@
+"""End to end with the real screen reader.
+
+Starts a private session (virtual X display, D-Bus session bus, AT-SPI bus with the screen
+reader flag on), a speech server that speaks into nothing and the screen reader with fresh
+preferences, then works the program with real keys as a blind agent would and checks what the
+screen reader says, from the lines its debug log records as SPEECH OUTPUT. Stops everything it
+started. Run with the system interpreter: orca_test.py PROGRAM
+"""
+
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from session import Session, wait_for  # noqa: E402
+
+WINDOW_BOOKINGS = 18  # the window seats of the aircraft
+
+
+class Speech:
+    """What the screen reader has said, read from its debug log as it grows."""
+
+    LINE = re.compile(r" - SPEECH OUTPUT: '(.*)'\s*[\[{]")
+
+    def __init__(self, log):
+        self.log = log
+        self.heard = []
+        self.read_up_to = 0  # characters of the log taken into `heard`
+        self.position = 0  # lines of `heard` already matched
+
+    def _poll(self):
+        if not self.log.exists():
+            return
+        text = self.log.read_text(errors="replace")
+        complete = text.rfind("\n") + 1
+        for line in text[self.read_up_to:complete].splitlines():
+            if match := self.LINE.search(line):
+                self.heard.append(match.group(1))
+        self.read_up_to = max(self.read_up_to, complete)
+
+    def mark(self):
+        return self.position
+
+    def since(self, mark):
+        self._poll()
+        return self.heard[mark:self.position]
+
+    def expect(self, wanted, timeout=10.0):
+        """Waits until the screen reader says `wanted` (a whole utterance, or a pattern that
+        matches one from its start) and returns it; what was said before it is passed over."""
+        pattern = wanted if isinstance(wanted, re.Pattern) else re.compile(re.escape(wanted) + "$")
+
+        def said():
+            self._poll()
+            for index in range(self.position, len(self.heard)):
+                if pattern.match(self.heard[index]):
+                    self.position = index + 1
+                    return self.heard[index]
+            return None
+
+        try:
+            return wait_for(f"the screen reader to say {pattern.pattern!r}", said,
+                            timeout=timeout)
+        except AssertionError:
+            recent = self.heard[self.position:][-12:]
+            raise AssertionError(f"the screen reader did not say {pattern.pattern!r}; "
+                                 f"it said {recent!r}") from None
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=False)
+
+
+def press(*keys):
+    for key in keys:
+        xdotool("key", key)
+
+
+def type_text(text):
+    xdotool("type", "--delay", "20", text)
+
+
+def focus_window(title):
+    """Gives the X input focus to the window of that title once it is mapped; with no window
+    manager in the session, nothing else would."""
+    pattern = "^" + re.escape(title) + "$"
+    window = wait_for(f"the window {title!r}", lambda: xdotool(
+        "search", "--onlyvisible", "--name", pattern).stdout.split(), timeout=10)[-1]
+    xdotool("windowfocus", "--sync", window)
+
+
+def main():
+    program = sys.argv[1]
+    failures = []
+
+    def check(condition, message):
+        print(("ok: " if condition else "FAILED: ") + message)
+        if not condition:
+            failures.append(message)
+
+    with tempfile.TemporaryDirectory() as folder:
+        session = Session(folder)
+        speech = None
+        try:
+            session.open()
+            session.set_screen_reader_flag()
+            session.start_speech_server()
+            speech = Speech(session.start_orca())
+            speech.expect("Screen reader on.", timeout=30)
+
+            errors = open(Path(folder) / "program.err", "w")
+            running = session.start([program], stderr=errors)
+            focus_window("Welcome To Tamrix Air")
+            speech.expect("Welcome To Tamrix Air frame.")
+            speech.expect("Passenger Name text.")
+            check(True, "the window opens with the focus in the name box")
+
+            # Tab goes round the controls in the design's order; each says its name and role,
+            # and a toggle its checked state.
+            for stop in ["ASSIGN SEAT push button.", "Ticket text.",
+                         "Unattended Child check box not checked.",
+                         "Special Meal check box not checked.",
+                         "WINDOW SEAT check box not checked.", "Passenger Name text."]:
+                press("Tab")
+                speech.expect(stop)
+            check(True, "Tab goes round the six controls, each with its name and role")
+
+            # A booking with both extras: its seat, passenger and extras in one line.
+            press("Tab", "Tab", "Tab")
+            speech.expect("Unattended Child check box not checked.")
+            press("space")
+            speech.expect("checked")
+            press("Tab")
+            speech.expect("Special Meal check box not checked.")
+            press("space")
+            speech.expect("checked")
+            press("shift+Tab")
+            speech.expect("Unattended Child check box checked.")
+            press("Tab", "Tab", "Tab")
+            speech.expect("Passenger Name text.")
+            check(True, "pressed toggles say they are checked")
+            type_text("Ann Lee")
+            press("Tab")
+            speech.expect("ASSIGN SEAT push button.")
+            press("space")
+            booked = speech.expect(re.compile("notification "))
+            check(booked == "notification Passenger: Ann Lee, Seat 1B (Aisle), "
+                            "Unattended Child, Special Meal.",
+                  f"a booking is spoken with its passenger, seat and extras: {booked!r}")
+
+            # An empty name: the message box says it once, and nothing else repeats it.
+            press("Tab")
+            speech.expect("ASSIGN SEAT push button.")
+            start = speech.mark()
+            press("space")
+            speech.expect("alert Tamrix Air Reservations.")
+            speech.expect("Please Enter Passenger Name.")
+            speech.expect("OK push button.")
+            focus_window("Tamrix Air Reservations")
+            press("space")
+            focus_window("Welcome To Tamrix Air")
+            speech.expect("Passenger Name text.")
+            # The screen reader presents the program's events in order, so once the next
+            # focus change is spoken, everything the request caused has been.
+            press("Tab")
+            speech.expect("ASSIGN SEAT push button.")
+            said = speech.since(start)
+            check(sum(u.count("Please Enter Passenger Name") for u in said) == 1
+                  and not any(u.startswith("notification") for u in said),
+                  f"a missing name is spoken once, by its message box: {said!r}")
+
+            # Flat review reads every seat with its state.
+            press("KP_Subtract")
+            speech.expect("Entering flat review.")
+            rows = {}
+            for _ in range(30):
+                press("KP_Page_Up")
+                line = speech.expect(re.compile(""))
+                if line.startswith("Seat "):
+                    rows[line[6]] = line
+                if len(rows) == 4:
+                    break
+            press("KP_Subtract")
+            speech.expect("Leaving flat review.")
+            check(rows.get("A", "").startswith("Seat 1A (Window), free Seat 2A (Window), free"),
+                  f"flat review reads the free window seats of row A: {rows.get('A')!r}")
+            check(rows.get("B", "").startswith("Seat 1B (Aisle), taken Seat 2B (Aisle), free"),
+                  f"flat review reads seat 1B as taken: {rows.get('B')!r}")
+            check(all(len(re.findall(r"Seat \d[A-D] \((Window|Aisle)\), (free|taken)", row)) == 9
+                      for row in rows.values()) and len(rows) == 4,
+                  "flat review reads all 36 seats with their states")
+
+            # The window seats run out: the next window request says so in a message box, then
+            # the guidance is spoken.
+            def window_request(name):
+                type_text(name)
+                press("shift+Tab")
+                speech.expect("WINDOW SEAT check box not checked.")
+                press("space")
+                speech.expect("checked")
+                press("Tab")
+                speech.expect(re.compile("Passenger Name text"))
+                press("Tab")
+                speech.expect("ASSIGN SEAT push button.")
+                press("space")
+
+            press("shift+Tab")
+            speech.expect("Passenger Name text.")
+            for number in range(1, WINDOW_BOOKINGS + 1):
+                window_request(f"W{number}")
+                speech.expect(re.compile(rf"notification Passenger: W{number}, Seat \w+ \(Window\)$"))
+            check(True, f"{WINDOW_BOOKINGS} window bookings are spoken")
+
+            start = speech.mark()
+            window_request("Sold Out")
+            speech.expect("alert Tamrix Air.")
+            speech.expect("No Window Seats Available.")
+            speech.expect("OK push button.")
+            focus_window("Tamrix Air")
+            press("space")
+            guidance = speech.expect(re.compile("notification "))
+            said = speech.since(start)
+            check(guidance == "notification Try Selecting Aisle Seat."
+                  and sum(u.count("No Window Seats Available") for u in said) == 1,
+                  f"a sold-out window request speaks its message once, then the guidance: "
+                  f"{said!r}")
+
+            check(running.poll() is None, "the program is still running")
+        except AssertionError as error:
+            failures.append(str(error))
+            print("FAILED:", error)
+        finally:
+            session.close()
+            if failures and speech is not None:
+                print("the screen reader said:", *speech.heard, sep="\n  ")
+
+    print("all checks passed" if not failures else f"{len(failures)} checks failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

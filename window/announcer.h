@@ -1,0 +1,17 @@
+#pragma once
+// Speaks a line through the screen reader without moving the focus. It is an empty, unpainted
+// widget that assistive technology sees as a notification: each announcement names it after
+// the line and shows it again, and screen readers present a notification as it appears, where
+// they would drop a text change in a control that does not hold the focus.
+
+#include <QString>
+#include <QWidget>
+
+class Announcer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Announcer(QWidget* parent);
+
+    void announce(const QString& line);
+    QString lastLine() const { return accessibleName(); }
+};

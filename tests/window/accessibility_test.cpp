@@ -6,11 +6,52 @@
 #include <QLabel>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 QAccessibleInterface* accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
+}
+
+// What a screen reader is told to say: each notification that turns up, with the control that
+// has the window's focus at that moment. (Offscreen, Qt sends no accessibility events, so the
+// showing is caught where it happens.)
+struct Announcement {
+    QString line;
+    QString focus;
+};
+
+class Announcements : public QObject {
+public:
+    Announcements() { qApp->installEventFilter(this); }
+    std::vector<Announcement> seen;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (QAccessibleInterface* iface = accessible(object);
+                iface && iface->role() == QAccessible::Notification) {
+                // The window's own focus child: right after a message box it is not active again
+                // yet, but this is where the focus goes back to.
+                const QWidget* focus = static_cast<QWidget*>(object)->window()->focusWidget();
+                seen.push_back({iface->text(QAccessible::Name),
+                                focus ? focus->objectName() : QString("(none)")});
+            }
+        return false;
+    }
+};
+
+// Every text the box gives assistive technology: its own name and description and those of
+// everything inside it.
+QStringList textsOf(QAccessibleInterface* iface) {
+    QStringList texts;
+    for (const auto kind : {QAccessible::Name, QAccessible::Description})
+        if (const QString text = iface->text(kind); !text.isEmpty())
+            texts << text;
+    for (int i = 0; i < iface->childCount(); ++i)
+        texts << textsOf(iface->child(i));
+    return texts;
 }
 
 } // namespace
@@ -73,14 +114,14 @@ private slots:
         QVERIFY(!accessible(agent->button("Command4"))->state().disabled);
     }
 
-    void seatChartHasOneChildPerSeatNamedByItsLabel() {
+    void seatChartHasOneChildPerSeatNamedByItsLabelAndState() {
         QAccessibleInterface* chart = accessible(agent->window->findChild<SeatChart*>());
         QCOMPARE(chart->childCount(), 36);
         for (int i = 0; i < chart->childCount(); ++i) {
             QAccessibleInterface* seat = chart->child(i);
             const Seat expected = allSeats()[std::size_t(i)];
-            QCOMPARE(seat->text(QAccessible::Name), QString::fromStdString(seatLabel(expected)));
-            QCOMPARE(seat->text(QAccessible::Description), QString("Free"));
+            QCOMPARE(seat->text(QAccessible::Name),
+                     QString::fromStdString(seatLabel(expected)) + ", free");
             QCOMPARE(seat->role(), QAccessible::StaticText);
             QVERIFY(!seat->state().focusable);
         }
@@ -93,9 +134,9 @@ private slots:
         QAccessibleInterface* chart = accessible(agent->window->findChild<SeatChart*>());
         QStringList taken;
         for (int i = 0; i < chart->childCount(); ++i)
-            if (chart->child(i)->text(QAccessible::Description) == "Taken")
+            if (!chart->child(i)->text(QAccessible::Name).endsWith(", free"))
                 taken << chart->child(i)->text(QAccessible::Name);
-        QCOMPARE(taken, QStringList({"Seat 1A (Window)", "Seat 1B (Aisle)"}));
+        QCOMPARE(taken, QStringList({"Seat 1A (Window), taken", "Seat 1B (Aisle), taken"}));
     }
 
     void ticketReadsBackAsLines() {
@@ -107,8 +148,9 @@ private slots:
                  rule + "\nPassenger: Ann Lee\nSeat 1B (Aisle)\n\n\n" + rule);
     }
 
-    void messageBoxesAreAlertsWithTheirText() {
-        QString role, title, description;
+    void messageBoxesAreAlertsThatGiveTheirTextOnce() {
+        QString role, title;
+        QStringList texts;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
@@ -116,13 +158,68 @@ private slots:
             QAccessibleInterface* iface = accessible(box);
             role = iface->role() == QAccessible::AlertMessage ? "alert" : "other";
             title = iface->text(QAccessible::Name);
-            description = iface->text(QAccessible::Description);
+            texts = textsOf(iface);
         });
         agent->request("");
         QCOMPARE(agent->boxes.take().size(), 1);
         QCOMPARE(role, QString("alert"));
         QCOMPARE(title, kApplicationTitle);
-        QCOMPARE(description, QString("Please Enter Passenger Name"));
+        // Title, text, OK: a screen reader reads each text it is given, so none comes twice.
+        QCOMPARE(texts, QStringList({kApplicationTitle, "Please Enter Passenger Name", "OK"}));
+    }
+
+    void everyOutcomeIsAnnouncedOnceWithTheFocusInTheNameBox_data() {
+        QTest::addColumn<int>("windowBookings");
+        QTest::addColumn<int>("aisleBookings");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("toggles");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::newRow("booking with extras")
+            << 0 << 0 << "Ann Lee" << QStringList{"Check1", "Check2"} << QStringList{}
+            << QStringList{"Passenger: Ann Lee, Seat 1B (Aisle), Unattended Child, Special Meal"};
+        QTest::newRow("window booking") << 0 << 0 << "Bo" << QStringList{"Check3"} << QStringList{}
+                                        << QStringList{"Passenger: Bo, Seat 1A (Window)"};
+        QTest::newRow("missing name")
+            << 0 << 0 << "" << QStringList{"Check1"}
+            << QStringList{kApplicationTitle + ": Please Enter Passenger Name"} << QStringList{};
+        QTest::newRow("window seats sold out")
+            << 18 << 0 << "Cy" << QStringList{"Check3"}
+            << QStringList{"Tamrix Air: No Window Seats Available"}
+            << QStringList{"Try Selecting Aisle Seat"};
+        QTest::newRow("aisle seats sold out") << 0 << 18 << "Di" << QStringList{}
+                                              << QStringList{"Tamrix Air: No Aisle Seats Available"}
+                                              << QStringList{"Try Selecting Window Seat"};
+        QTest::newRow("last aisle request")
+            << 19 << 18 << "Ed" << QStringList{}
+            << QStringList{"Tamrix Air: No Aisle Seats Available"} << QStringList{"Flight is Full"};
+        QTest::newRow("flight full")
+            << 19 << 19 << "Fay" << QStringList{} << QStringList{"Tamrix Air: No Seats Available"}
+            << QStringList{"Flight is Full"};
+    }
+    void everyOutcomeIsAnnouncedOnceWithTheFocusInTheNameBox() {
+        QFETCH(int, windowBookings);
+        QFETCH(int, aisleBookings);
+        QFETCH(QString, name);
+        QFETCH(QStringList, toggles);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, spoken);
+        for (int i = 0; i < windowBookings; ++i)
+            agent->request("W", {"Check3"});
+        for (int i = 0; i < aisleBookings; ++i)
+            agent->request("A");
+        agent->boxes.take();
+
+        Announcements announcements;
+        agent->request(name, toggles);
+
+        QCOMPARE(agent->boxes.take(), boxes);
+        QStringList lines;
+        for (const Announcement& said : announcements.seen) {
+            lines << said.line;
+            QCOMPARE(said.focus, QString("Text1"));
+        }
+        QCOMPARE(lines, spoken);
     }
 };
 

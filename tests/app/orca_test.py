@@ -235,6 +235,9 @@ def main():
             session.close()
             if failures and speech is not None:
                 print("the screen reader said:", *speech.heard, sep="\n  ")
+            if failures and session.orca is not None:
+                print(f"the screen reader ended with {session.orca.returncode}; its output:",
+                      (Path(folder) / "orca.out").read_text().strip()[-2000:], sep="\n")
 
     print("all checks passed" if not failures else f"{len(failures)} checks failed")
     return 1 if failures else 0

@@ -82,13 +82,24 @@ def type_text(text):
     xdotool("type", "--delay", "20", text)
 
 
+def visible_windows(title):
+    return xdotool("search", "--onlyvisible", "--name", "^" + re.escape(title) + "$").stdout.split()
+
+
 def focus_window(title):
     """Gives the X input focus to the window of that title once it is mapped; with no window
     manager in the session, nothing else would."""
-    pattern = "^" + re.escape(title) + "$"
-    window = wait_for(f"the window {title!r}", lambda: xdotool(
-        "search", "--onlyvisible", "--name", pattern).stdout.split(), timeout=10)[-1]
+    window = wait_for(f"the window {title!r}", lambda: visible_windows(title), timeout=10)[-1]
     xdotool("windowfocus", "--sync", window)
+
+
+def dismiss_box(title):
+    """Presses OK on the message box of that title and gives the focus back to the main window
+    once the box is gone: focused while the box is still up, the window would stay inactive."""
+    focus_window(title)
+    press("space")
+    wait_for(f"the box {title!r} to close", lambda: not visible_windows(title), timeout=10)
+    focus_window("Welcome To Tamrix Air")
 
 
 def main():
@@ -144,6 +155,7 @@ def main():
             type_text("Ann Lee")
             press("Tab")
             speech.expect("ASSIGN SEAT push button.")
+            start = speech.mark()
             press("space")
             booked = speech.expect(re.compile("notification "))
             check(booked == "notification Passenger: Ann Lee, Seat 1B (Aisle), "
@@ -152,18 +164,19 @@ def main():
 
             # An empty name: the message box says it once, and nothing else repeats it.
             press("Tab")
+            # The screen reader presents the program's events in order, so once a later focus
+            # change is spoken, everything the request before it caused has been.
             speech.expect("ASSIGN SEAT push button.")
+            said = speech.since(start)
+            check(sum(u.startswith("notification") for u in said) == 1,
+                  f"the booking is spoken once: {said!r}")
             start = speech.mark()
             press("space")
             speech.expect("alert Tamrix Air Reservations.")
             speech.expect("Please Enter Passenger Name.")
             speech.expect("OK push button.")
-            focus_window("Tamrix Air Reservations")
-            press("space")
-            focus_window("Welcome To Tamrix Air")
+            dismiss_box("Tamrix Air Reservations")
             speech.expect("Passenger Name text.")
-            # The screen reader presents the program's events in order, so once the next
-            # focus change is spoken, everything the request caused has been.
             press("Tab")
             speech.expect("ASSIGN SEAT push button.")
             said = speech.since(start)
@@ -218,8 +231,7 @@ def main():
             speech.expect("alert Tamrix Air.")
             speech.expect("No Window Seats Available.")
             speech.expect("OK push button.")
-            focus_window("Tamrix Air")
-            press("space")
+            dismiss_box("Tamrix Air")
             guidance = speech.expect(re.compile("notification "))
             said = speech.since(start)
             check(guidance == "notification Try Selecting Aisle Seat."

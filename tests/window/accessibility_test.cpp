@@ -165,7 +165,9 @@ private slots:
         QCOMPARE(role, QString("alert"));
         QCOMPARE(title, kApplicationTitle);
         // Title, text, OK: a screen reader reads each text it is given, so none comes twice.
-        QCOMPARE(texts, QStringList({kApplicationTitle, "Please Enter Passenger Name", "OK"}));
+        const QStringList expected{kApplicationTitle, "Please Enter Passenger Name", "OK"};
+        QVERIFY2(texts == expected, qPrintable(QString("the box gives [%1], expected [%2]")
+                                                   .arg(texts.join(" | "), expected.join(" | "))));
     }
 
     void everyOutcomeIsAnnouncedOnceWithTheFocusInTheNameBox_data() {
@@ -210,8 +212,14 @@ private slots:
             agent->request("A");
         agent->boxes.take();
 
+        // Pressed from the keyboard, so the focus is on the button until the request moves it.
+        Agent::type(agent->nameBox(), name);
+        for (const QString& toggle : toggles)
+            agent->click(qPrintable(toggle));
+        QPushButton* assign = agent->button("Command4");
+        assign->setFocus(Qt::TabFocusReason);
         Announcements announcements;
-        agent->request(name, toggles);
+        QTest::keyClick(assign, Qt::Key_Space);
 
         QCOMPARE(agent->boxes.take(), boxes);
         QStringList lines;
@@ -219,7 +227,8 @@ private slots:
             lines << said.line;
             QCOMPARE(said.focus, QString("Text1"));
         }
-        QCOMPARE(lines, spoken);
+        QVERIFY2(lines == spoken, qPrintable(QString("announced [%1], expected [%2]")
+                                                 .arg(lines.join(" | "), spoken.join(" | "))));
     }
 };
 

@@ -214,6 +214,7 @@ def main():
                 press("space")
                 speech.expect("checked")
                 press("Tab")
+                # Qt 6.4 gives the screen reader a line edit's text without its last letter.
                 speech.expect(re.compile("Passenger Name text"))
                 press("Tab")
                 speech.expect("ASSIGN SEAT push button.")

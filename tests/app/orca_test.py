@@ -195,6 +195,15 @@ def main():
                     rows[line[6]] = line
                 if len(rows) == 4:
                     break
+            # Back up to row B, whose first item is seat 1B, and have that one seat read.
+            for _ in range(4):
+                press("KP_Home")
+                if speech.expect(re.compile("")).startswith("Seat 1B"):
+                    break
+            press("KP_Insert+KP_Begin")
+            seat = speech.expect(re.compile("Seat "))
+            check(seat == "Seat 1B (Aisle), taken label.",
+                  f"flat review reads one seat with its state: {seat!r}")
             press("KP_Subtract")
             speech.expect("Leaving flat review.")
             check(rows.get("A", "").startswith("Seat 1A (Window), free Seat 2A (Window), free"),

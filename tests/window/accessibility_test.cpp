@@ -170,6 +170,17 @@ private slots:
                                                    .arg(texts.join(" | "), expected.join(" | "))));
     }
 
+    void theAnnouncementStaysOutOfTheTabOrder() {
+        agent->request("Ann Lee");
+        QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
+        QStringList walked;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(walked.join(" "), QString("Command4 Text2 Check1 Check2 Check3 Text1"));
+    }
+
     void everyOutcomeIsAnnouncedOnceWithTheFocusInTheNameBox_data() {
         QTest::addColumn<int>("windowBookings");
         QTest::addColumn<int>("aisleBookings");

@@ -13,5 +13,4 @@ public:
     explicit Announcer(QWidget* parent);
 
     void announce(const QString& line);
-    QString lastLine() const { return accessibleName(); }
 };

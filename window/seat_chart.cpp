@@ -15,13 +15,13 @@ void paintCell(QWidget* cell, QRgb colour) {
     cell->setPalette(palette);
 }
 
-} // namespace
-
 // The state is part of the name because screen readers read a text's name when they review the
 // screen, never its description.
-QString SeatChart::accessibleSeatName(Seat seat, bool taken) {
+QString accessibleSeatName(Seat seat, bool taken) {
     return QString::fromStdString(seatLabel(seat)) + (taken ? ", taken" : ", free");
 }
+
+} // namespace
 
 SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     setObjectName("seatChart");

@@ -22,7 +22,6 @@ public:
     void markSeatTaken(Seat seat);
     bool isTaken(Seat seat) const;
     QWidget* cell(Seat seat) const;
-    static QString accessibleSeatName(Seat seat, bool taken);
 
 private:
     static std::size_t indexOf(Seat seat);

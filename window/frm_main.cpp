@@ -8,6 +8,7 @@
 #include "one_line.h"
 #include "picture.h"
 #include "seat_chart.h"
+#include "window_size.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -168,7 +169,7 @@ void frmMain::buildControls() {
 
 void frmMain::placeControls() {
     const QRect client = toPixels(design::kClientArea);
-    setFixedSize(client.size());
+    giveDesignSize(this, client.size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
@@ -243,7 +244,7 @@ void frmMain::markSeatTaken(Seat seat) {
 }
 
 void frmMain::showMessage(const std::string& text, const std::optional<std::string>& title) {
-    QMessageBox box(this);
+    MessageBox box(this);
     box.setWindowTitle(title ? QString::fromStdString(*title) : kApplicationTitle);
     box.setText(QString::fromStdString(text));
     box.setIcon(QMessageBox::NoIcon);

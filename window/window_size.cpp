@@ -1,0 +1,56 @@
+#include "window_size.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+bool compositorSetsWindowSize() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void giveDesignSize(QWidget* window, QSize size) {
+    if (compositorSetsWindowSize())
+        window->resize(size);
+    else
+        window->setFixedSize(size);
+}
+
+bool MessageBox::sizedByCompositor() const {
+    return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+void MessageBox::acceptAnySize() {
+    // Its fitted size stays the least it takes, so the text is never cut.
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+bool MessageBox::event(QEvent* event) {
+    if (!compositorSetsWindowSize())
+        return QMessageBox::event(event);
+    // The box fits itself again on a layout request, which would shrink a maximized box
+    // below the size it was configured to.
+    if (event->type() == QEvent::LayoutRequest && sizedByCompositor())
+        return QDialog::event(event);
+    const bool handled = QMessageBox::event(event);
+    // Fitted on showing, before the compositor hears of its size.
+    if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+        acceptAnySize();
+    return handled;
+}
+
+void MessageBox::changeEvent(QEvent* event) {
+    if (!compositorSetsWindowSize()) {
+        QMessageBox::changeEvent(event);
+        return;
+    }
+    // A change of font or style makes the box fit itself again; not while maximized.
+    const bool refits = event->type() == QEvent::FontChange ||
+                        event->type() == QEvent::StyleChange ||
+                        event->type() == QEvent::ApplicationFontChange;
+    if (refits && sizedByCompositor()) {
+        QDialog::changeEvent(event);
+        return;
+    }
+    QMessageBox::changeEvent(event);
+    if (refits)
+        acceptAnySize();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// How the program's top-level windows take their size. An X11 window manager honours a fixed
+// size and offers no maximize for such a window. A Wayland compositor does not: it tells a
+// maximized or full-screen window the size to take and ends the connection of one that keeps
+// another, and Qt 6.4's own title bar offers maximize even to a fixed-size window. There a
+// window announces no size limit and takes what it is given; nothing inside reacts to that.
+
+#include <QMessageBox>
+
+// Whether the compositor, not the window, decides the size of a maximized window.
+bool compositorSetsWindowSize();
+
+// Gives a top-level window the design's client area: fixed where the window manager honours it,
+// as the size it opens at where the compositor decides.
+void giveDesignSize(QWidget* window, QSize size);
+
+// The toolkit's message box, which fits itself to its text at a fixed size, made to take any
+// size a compositor that decides gives it.
+class MessageBox : public QMessageBox {
+    Q_OBJECT
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool sizedByCompositor() const;
+    void acceptAnySize();
+};

@@ -6,7 +6,7 @@
 #include "design_fonts.h"
 #include "face_button.h"
 #include "one_line.h"
-#include "picture.h"
+#include "picture_icon.h"
 #include "seat_chart.h"
 #include "window_size.h"
 
@@ -28,11 +28,6 @@
 #include <utility>
 
 namespace {
-
-// The picture drawn for the screen's resolution, so it is never scaled up.
-QIcon pictureIcon(const char* name, qreal devicePixelRatio) {
-    return QIcon(QPixmap::fromImage(embeddedPicture(name, devicePixelRatio)));
-}
 
 void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
                 QPalette::ColorRole fore, QRgb foreColour) {
@@ -115,12 +110,12 @@ void frmMain::buildControls() {
     Check1 = new FaceButton(Frame1);
     Check1->setObjectName("Check1");
     Check1->setAccessibleName("Unattended Child");
-    Check1->setIcon(pictureIcon("child", devicePixelRatioF()));
+    Check1->setIcon(pictureIcon("child"));
 
     Check2 = new FaceButton(Frame1);
     Check2->setObjectName("Check2");
     Check2->setAccessibleName("Special Meal");
-    Check2->setIcon(pictureIcon("meal", devicePixelRatioF()));
+    Check2->setIcon(pictureIcon("meal"));
 
     Check3 = new FaceButton(Frame1, QColor::fromRgb(design::kWindowSeatBack));
     Check3->setObjectName("Check3");

@@ -4,6 +4,7 @@
 #include "design.h"
 #include "picture.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPixmap>
 
@@ -34,7 +35,7 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     // The picture lies in the frame beneath the chart, so the chart's only children are cells.
     imgPlane = new QLabel(frame);
     imgPlane->setObjectName("imgPlane");
-    imgPlane->setPixmap(QPixmap::fromImage(embeddedPicture("plane", devicePixelRatioF())));
+    showCabin();
     imgPlane->setGeometry(toPixels(design::kImgPlane));
     imgPlane->setAccessibleName("Cabin of the aircraft");
     imgPlane->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,6 +53,22 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
         paintCell(cell, design::kSeatFree);
         m_cells[indexOf(seat)] = cell;
     }
+}
+
+// The drawing for the screen the window is on now, so it is never scaled up.
+void SeatChart::showCabin() {
+    const double drawnAt = pictureScaleFor(devicePixelRatioF());
+    if (!imgPlane->pixmap().isNull() && imgPlane->pixmap().devicePixelRatio() == drawnAt)
+        return;
+    imgPlane->setPixmap(QPixmap::fromImage(embeddedPicture("plane", drawnAt)));
+}
+
+bool SeatChart::event(QEvent* event) {
+    // Sent to every widget of a window that moved to another screen, whose pixel ratio may
+    // differ.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        showCabin();
+    return QWidget::event(event);
 }
 
 std::size_t SeatChart::indexOf(Seat seat) {

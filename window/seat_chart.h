@@ -23,8 +23,12 @@ public:
     bool isTaken(Seat seat) const;
     QWidget* cell(Seat seat) const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     static std::size_t indexOf(Seat seat);
+    void showCabin();
 
     QLabel* imgPlane;
     std::array<QWidget*, kSeatCount> m_cells{};

@@ -27,9 +27,9 @@ bool MessageBox::event(QEvent* event) {
     if (!compositorSetsWindowSize())
         return QMessageBox::event(event);
     // The box fits itself again on a layout request, which would shrink a maximized box
-    // below the size it was configured to.
+    // below the size it was configured to; its layout has already seen the request.
     if (event->type() == QEvent::LayoutRequest && sizedByCompositor())
-        return QDialog::event(event);
+        return true;
     const bool handled = QMessageBox::event(event);
     // Fitted on showing, before the compositor hears of its size.
     if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
@@ -47,7 +47,8 @@ void MessageBox::changeEvent(QEvent* event) {
                         event->type() == QEvent::StyleChange ||
                         event->type() == QEvent::ApplicationFontChange;
     if (refits && sizedByCompositor()) {
-        QDialog::changeEvent(event);
+        update();
+        updateGeometry();
         return;
     }
     QMessageBox::changeEvent(event);

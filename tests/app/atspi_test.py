@@ -12,22 +12,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import Session, wait_for  # noqa: E402
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def find(root, name, role=None):
-    for node in walk(root):
-        if node.name == name and (role is None or node.getRoleName() == role):
-            return node
-    return None
+from session import Session, find, start_on_bus, wait_for  # noqa: E402
 
 
 def main():
@@ -50,17 +35,7 @@ def main():
 
             def start_program():
                 errors = open(Path(folder) / "program.err", "w+")
-                running = session.start([program], env=env, stderr=errors)
-
-                def on_the_bus():
-                    if running.poll() is not None:
-                        errors.seek(0)
-                        raise AssertionError(f"the program stopped: {errors.read().strip()}")
-                    return next((a for a in desktop
-                                 if a is not None and a.name == "Tamrix Air Reservations"),
-                                None)
-
-                return wait_for("the program on the accessibility bus", on_the_bus)
+                return start_on_bus(session, desktop, [program], env, errors)[1]
 
             try:
                 app = start_program()

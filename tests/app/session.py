@@ -1,8 +1,10 @@
 """A private desktop session for the end-to-end tests.
 
 A virtual X display, a D-Bus session bus and the AT-SPI bus of the test's own, and on request a
-speech server and the screen reader, all started in a temporary folder and stopped by PID. Used
-with the system interpreter, which has pyatspi.
+speech server and the screen reader, a window manager, or a weston, headless or with one output
+per X window, all started in a temporary folder and stopped by PID; and ways about the
+accessibility tree and weston's scene graph. Used with the system interpreter, which has
+pyatspi.
 """
 
 import os
@@ -44,10 +46,91 @@ runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
 
 
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def find(root, name, role=None):
+    for node in walk(root):
+        if node.name == name and (role is None or node.getRoleName() == role):
+            return node
+    return None
+
+
+def start_on_bus(session, desktop, argv, env, errors):
+    """Starts the program with its standard error going to the file errors and waits until its
+    application is on the accessibility bus; returns the process and the application, or says
+    what the program said if it stopped first."""
+    running = session.start(argv, env=env, stderr=errors)
+
+    def on_the_bus():
+        if running.poll() is not None:
+            errors.seek(0)
+            raise AssertionError(f"the program stopped: {errors.read().strip()}")
+        return next((a for a in desktop
+                     if a is not None and a.name == "Tamrix Air Reservations"), None)
+
+    return running, wait_for("the program on the accessibility bus", on_the_bus)
+
+
+def weston_screenshot(folder, environment):
+    """What weston shows, through its own screenshooter; returns the PNG's path in folder."""
+    folder = Path(folder)
+    before = set(folder.glob("wayland-screenshot-*.png"))
+    subprocess.run(["weston-screenshooter"], cwd=folder, env=environment, check=True,
+                   timeout=15, stdout=subprocess.DEVNULL)
+    shot = (set(folder.glob("wayland-screenshot-*.png")) - before).pop()
+    # Named by the second it was taken; renamed so the next one cannot take its name.
+    kept = folder / f"shot-{len(list(folder.glob('shot-*.png')))}.png"
+    shot.rename(kept)
+    return kept
+
+
+def weston_toplevel(environment, app_id):
+    """Weston's own account of the program's window: its title and app id as the compositor
+    got them, where the window (title bar included) and its opaque content lie, in logical
+    pixels, and the indexes of the outputs it shows on; None while there is no such window."""
+    graph = subprocess.run(["timeout", "3", "weston-debug", "scene-graph"], env=environment,
+                           capture_output=True, text=True).stdout
+    view = re.search(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),.*\n"
+                     r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
+                     r"\s*\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\]\n"
+                     r"\s*outputs: (.*)\n", graph)
+    if not view or view.group(2) != app_id and app_id is not None:
+        return None
+    numbers = [int(n) for n in view.groups()[2:10]]
+    return {"title": view.group(1), "app_id": view.group(2),
+            "frame": tuple(numbers[0:4]),
+            "content": (numbers[4], numbers[5], numbers[6] - numbers[4], numbers[7] - numbers[5]),
+            "outputs": [int(n) for n in re.findall(r"(\d+) \(", view.group(11))]}
+
+
+# The compositor as a test needs it: nothing moves by itself, nothing dims or locks, no panel
+# takes a part of the screen, so a maximized window gets all of it.
+_WESTON_INI = """\
+[core]
+idle-time=0
+require-input=false
+
+[shell]
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+panel-position=none
+locking=false
+"""
+
+
 class Session:
     def __init__(self, folder):
         self.folder = Path(folder)
         self.processes = []
+        self.wayland_display = None
         self.orca = None
 
     def start(self, argv, **kwargs):
@@ -55,19 +138,20 @@ class Session:
         self.processes.append(process)
         return process
 
-    def open(self):
+    def open(self, screen="1366x768x24"):
         runtime = self.folder / "runtime"
         runtime.mkdir(mode=0o700)
         os.environ["XDG_RUNTIME_DIR"] = str(runtime)
         os.environ["GSETTINGS_BACKEND"] = "memory"  # keep at-spi out of the user's settings
         os.environ.pop("QT_QPA_PLATFORM", None)
+        os.environ.pop("WAYLAND_DISPLAY", None)
 
         # A display number another server takes at the same moment makes Xvfb give up; then
         # it is started again on the next free one.
         for attempt in range(3):
             read_end, write_end = os.pipe()
             server = self.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                 "-screen", "0", "1366x768x24"], pass_fds=(write_end,),
+                                 "-screen", "0", screen], pass_fds=(write_end,),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_end)
             with os.fdopen(read_end) as display:
@@ -158,6 +242,99 @@ class Session:
         except subprocess.TimeoutExpired:
             self.orca.kill()
             self.orca.wait()
+
+    def start_window_manager(self):
+        """Starts openbox on the X display, with a home of the session's own, and waits until
+        it has taken over the screen; says what it said if it stopped first."""
+        home = self.folder / "home"
+        home.mkdir(exist_ok=True)
+
+        def managed():
+            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                  capture_output=True, text=True).stdout
+            if "window id" in root:
+                return True
+            if manager.poll() is not None:
+                raise AssertionError("openbox stopped: " + errors.read_text().strip())
+            return False
+
+        for attempt in range(2):
+            errors = self.folder / f"openbox{attempt}.err"
+            manager = self.start(["openbox", "--sm-disable"], env=dict(os.environ, HOME=str(home)),
+                                 stdout=subprocess.DEVNULL, stderr=open(errors, "w"))
+            try:
+                wait_for("the window manager", managed)
+                return
+            except AssertionError as error:
+                # Said, then tried once more: a start that fails twice is a fault.
+                print("retrying after:", error)
+                self.stop(manager)
+                if attempt == 1:
+                    raise
+
+    def start_weston(self, scale=1, width=1280, height=1024):
+        """Starts a headless weston that draws with pixman, with its screenshooter and debug
+        streams; returns its log's path. The Wayland display's name is in
+        self.wayland_display and WAYLAND_DISPLAY."""
+        return self._weston(["--backend=headless-backend.so", f"--width={width}",
+                             f"--height={height}", f"--scale={scale}"], "")
+
+    def start_weston_on_x(self, scales, width=1280, height=1024):
+        """Starts weston on the X display with one output, an X window, per scale given, the
+        outputs side by side from the left, each width x height in logical pixels. Lays their
+        X windows side by side too and returns their ids, so that the X pointer reaches each."""
+        outputs = "".join(f"\n[output]\nname=screen{i}\nscale={scale}\n"
+                          for i, scale in enumerate(scales))
+        self._weston(["--backend=x11-backend.so", f"--output-count={len(scales)}",
+                      f"--width={width}", f"--height={height}"], outputs)
+        windows = {}
+
+        def mapped():
+            tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                                  text=True).stdout
+            for window, index in re.findall(r"(0x[0-9a-f]+) \"Weston Compositor - screen(\d+)\"",
+                                            tree):
+                windows[int(index)] = int(window, 16)
+            return len(windows) == len(scales)
+
+        wait_for("weston's output windows", mapped)
+        x = 0
+        for index, scale in enumerate(scales):
+            subprocess.run(["xdotool", "windowmove", "--sync", str(windows[index]), str(x), "0"],
+                           check=True, stdout=subprocess.DEVNULL)
+            x += width * scale
+        return [windows[i] for i in range(len(scales))]
+
+    def _weston(self, backend, outputs):
+        index = len([p for p in self.folder.iterdir() if p.name.startswith("weston")])
+        config = self.folder / f"weston{index}.ini"
+        config.write_text(_WESTON_INI + outputs)
+        log = self.folder / f"weston{index}.log"
+        name = f"wayland-tamrix-{index}"
+        self.start(["weston", *backend, "--use-pixman", "--debug", f"--config={config}",
+                    f"--socket={name}", f"--log={log}"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = Path(os.environ["XDG_RUNTIME_DIR"]) / name
+        wait_for("weston", lambda: socket.exists() and "launching" in log.read_text())
+        self.wayland_display = name
+        os.environ["WAYLAND_DISPLAY"] = name
+        return log
+
+    def wayland_environment(self, **extra):
+        """The environment of a Qt program on the session's weston and not on its X display."""
+        env = dict(os.environ, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.wayland_display,
+                   **extra)
+        env.pop("DISPLAY", None)
+        return env
+
+    def stop(self, process):
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
     def close(self):
         self.stop_orca()

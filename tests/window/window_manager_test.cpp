@@ -1,0 +1,189 @@
+// Window-manager actions on the window and on its message boxes, asked for as the title bar asks
+// for them (QWindow::setWindowStates), on the platform the test is started in: a private weston
+// or a virtual X display with a window manager. None may end the run, lose a booking, move or
+// resize a control or scale what is drawn. Where the compositor decides (Wayland), a maximized
+// window takes the whole screen; where the window manager honours the fixed size (X11),
+// maximize is withheld.
+
+#include "agent.h"
+#include "window_size.h"
+
+#include <QMap>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+using Steps = QList<Qt::WindowStates>;
+
+QString describe(Qt::WindowStates states) {
+    if (states & Qt::WindowMaximized)
+        return "maximize";
+    if (states & Qt::WindowMinimized)
+        return "minimize";
+    return "restore";
+}
+
+// Counts the states the platform reports, as opposed to those asked for.
+class ReportedStates : public QObject {
+public:
+    explicit ReportedStates(QWidget* window) { window->installEventFilter(this); }
+    int maximized = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange &&
+            (static_cast<QWidget*>(watched)->windowState() & Qt::WindowMaximized))
+            ++maximized;
+        return false;
+    }
+};
+
+} // namespace
+
+class WindowManagerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Agent> agent;
+
+    static bool compositorDecides() { return compositorSetsWindowSize(); }
+
+    // Whether the platform has carried out the request; what it cannot tell is taken as done,
+    // and the next step, which it can tell, shows that the compositor got past it.
+    static bool carriedOut(const QWidget* window, Qt::WindowStates asked, QSize normalSize) {
+        if (asked & Qt::WindowMaximized)
+            return !compositorDecides() ||
+                   (window->isMaximized() &&
+                    window->frameGeometry().size() == window->screen()->geometry().size());
+        if (asked & Qt::WindowMinimized)
+            return compositorDecides() || window->isMinimized(); // Wayland never says so
+        return window->isVisible() && !window->isMinimized() && !window->isMaximized() &&
+               window->size() == normalSize;
+    }
+
+    static void request(QWidget* window, Qt::WindowStates states) {
+        window->windowHandle()->setWindowStates(states);
+    }
+
+    // What must survive every action: where each control is, what each shows, the bookings.
+    struct Look {
+        QMap<QString, QRect> geometry;
+        QMap<QString, QImage> face;
+        QString ticket;
+    };
+    Look look() const {
+        Look seen;
+        for (const QWidget* control : agent->window->findChildren<QWidget*>())
+            if (!control->objectName().isEmpty() && !control->objectName().startsWith("qt_"))
+                seen.geometry.insert(control->objectName(), control->geometry());
+        for (const char* name : {"Label2", "Frame1", "Frame2", "frPlane", "Text2"})
+            seen.face.insert(name, agent->control(name)->grab().toImage());
+        seen.ticket = agent->ticketBox()->toPlainText();
+        return seen;
+    }
+    static void compare(const Look& seen, const Look& before, const QString& after) {
+        for (auto at = before.geometry.begin(); at != before.geometry.end(); ++at)
+            QVERIFY2(seen.geometry.value(at.key()) == at.value(),
+                     qPrintable(QString("%1 moved after %2").arg(at.key(), after)));
+        for (auto at = before.face.begin(); at != before.face.end(); ++at)
+            QVERIFY2(seen.face.value(at.key()) == at.value(),
+                     qPrintable(QString("%1 is drawn otherwise after %2").arg(at.key(), after)));
+        QCOMPARE(seen.ticket, before.ticket);
+    }
+
+    // Types nothing: weston's headless backend has no seat, and Qt 6.4's Wayland plug-in
+    // crashes on a key event without one. The name goes into the box as a paste would put it.
+    void book(const QString& name, const QStringList& toggles = {}) {
+        agent->nameBox()->setText(name);
+        agent->request({}, toggles);
+    }
+
+    static void addRows() {
+        QTest::addColumn<Steps>("steps");
+        QTest::newRow("maximize, restore") << Steps{Qt::WindowMaximized, Qt::WindowNoState};
+        QTest::newRow("minimize, restore") << Steps{Qt::WindowMinimized, Qt::WindowNoState};
+        QTest::newRow("maximize, minimize, restore")
+            << Steps{Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowNoState};
+        QTest::newRow("minimize, maximize, restore")
+            << Steps{Qt::WindowMinimized, Qt::WindowMaximized, Qt::WindowNoState};
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void init() {
+        // Boxes are answered by the tests themselves.
+        agent = std::make_unique<Agent>(24 * 3600 * 1000);
+        QVERIFY(agent->ready);
+        QTRY_VERIFY(agent->window->windowHandle()->isExposed());
+    }
+    void cleanup() { agent.reset(); }
+
+    void windowActionsKeepTheRun_data() { addRows(); }
+    void windowActionsKeepTheRun() {
+        QFETCH(Steps, steps);
+        frmMain& window = *agent->window;
+        const QSize normalSize = window.size();
+        QCOMPARE(normalSize, QSize(611, 489));
+        book("Ann Lee", {"Check3"});
+        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1A (Window)"));
+        const Look before = look();
+        ReportedStates reported(&window);
+
+        for (const Qt::WindowStates step : steps) {
+            request(&window, step);
+            QTRY_VERIFY2(carriedOut(&window, step, normalSize),
+                         qPrintable(QString("%1: the window is %2 × %3 in state %4")
+                                        .arg(describe(step))
+                                        .arg(window.width())
+                                        .arg(window.height())
+                                        .arg(int(window.windowState()))));
+            compare(look(), before, describe(step));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(reported.maximized > 0,
+                 steps.contains(Qt::WindowMaximized) && compositorDecides());
+
+        book("Bo Ek");
+        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+    }
+
+    void messageBoxActionsKeepTheRun_data() { addRows(); }
+    void messageBoxActionsKeepTheRun() {
+        QFETCH(Steps, steps);
+        QString text;
+        int maximizedReports = -1;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = nullptr;
+            auto work = [&] {
+                QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+                QTRY_VERIFY(box->windowHandle() && box->windowHandle()->isExposed());
+                const QSize normalSize = box->size();
+                ReportedStates reported(box);
+                for (const Qt::WindowStates step : steps) {
+                    request(box, step);
+                    QTRY_VERIFY2(carriedOut(box, step, normalSize),
+                                 qPrintable(QString("%1: the box is %2 × %3 in state %4")
+                                                .arg(describe(step))
+                                                .arg(box->width())
+                                                .arg(box->height())
+                                                .arg(int(box->windowState()))));
+                }
+                maximizedReports = reported.maximized;
+                text = box->text();
+            };
+            work();
+            if (box)
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        agent->click("Command4"); // with no name: the box that asks for one
+        QCOMPARE(text, QString("Please Enter Passenger Name"));
+        QCOMPARE(maximizedReports > 0, steps.contains(Qt::WindowMaximized) && compositorDecides());
+
+        book("Ann Lee");
+        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+    }
+};
+
+QTEST_MAIN(WindowManagerTest)
+#include "window_manager_test.moc"

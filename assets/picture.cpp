@@ -32,9 +32,9 @@ QString scaleSuffix(double scale) {
     return scale == 1.0 ? QString() : QString("@%1x").arg(scale);
 }
 
-QImage embeddedPicture(const char* name, double devicePixelRatio) {
-    const double scale = pictureScaleFor(devicePixelRatio);
-    const QString path = QString(":/pictures/%1%2.txp").arg(name, scaleSuffix(scale));
+namespace {
+
+QImage embeddedRaw(const QString& path) {
     // An uncompressed picture is read straight from the binary, which outlives it; a compressed
     // one is unpacked and copied.
     const QResource resource(path);
@@ -55,8 +55,20 @@ QImage embeddedPicture(const char* name, double devicePixelRatio) {
                  QImage::Format_ARGB32_Premultiplied);
     if (!inPlace)
         image = image.copy();
+    return image;
+}
+
+} // namespace
+
+QImage embeddedPicture(const char* name, double devicePixelRatio) {
+    const double scale = pictureScaleFor(devicePixelRatio);
+    QImage image = embeddedRaw(QString(":/pictures/%1%2.txp").arg(name, scaleSuffix(scale)));
     image.setDevicePixelRatio(scale);
     return image;
+}
+
+QImage embeddedIcon(int size) {
+    return embeddedRaw(QString(":/icon/icon-%1.txp").arg(size));
 }
 
 QByteArray rawPicture(const QImage& image) {

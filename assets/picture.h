@@ -24,5 +24,11 @@ QString scaleSuffix(double scale);
 // ratio set to its scale; a null image if there is no such picture.
 QImage embeddedPicture(const char* name, double devicePixelRatio);
 
+// The sizes the program's icon is drawn at, for the desktop's icon theme and the window.
+inline constexpr std::array<int, 7> kIconSizes{16, 24, 32, 48, 64, 128, 256};
+
+// The program's icon at one of those sizes; a null image if there is no such drawing.
+QImage embeddedIcon(int size);
+
 // The raw form: "TXP1", width and height as 32-bit little-endian numbers, then the pixels.
 QByteArray rawPicture(const QImage& image);

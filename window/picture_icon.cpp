@@ -58,3 +58,10 @@ private:
 QIcon pictureIcon(const char* name) {
     return QIcon(new PictureEngine(name));
 }
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : kIconSizes)
+        icon.addPixmap(QPixmap::fromImage(embeddedIcon(size)));
+    return icon;
+}

@@ -6,3 +6,6 @@
 #include <QIcon>
 
 QIcon pictureIcon(const char* name);
+
+// The program's icon at every size it is drawn at.
+QIcon programIcon();

@@ -1,0 +1,145 @@
+// Reads screenshots for the end-to-end tests, which have no image library of their own.
+//
+//   screen_check grab-x11 WINDOW_ID OUT.png
+//       saves what the X server shows of the window (run on the X display)
+//   screen_check compare SHOT.png PART.png X Y [LEFT_OUT_X,Y,W,H]
+//       whether PART lies pixel for pixel in SHOT at X, Y, leaving out the rectangle of PART
+//       given (a text cursor, say); exits 1 and says how many pixels differ if not
+//   screen_check drawings SHOT.png SCALE
+//       prints, for each embedded picture, where its drawing at SCALE lies in SHOT, unscaled
+//       (of the cabin, the part no seat cell covers); exits 1 if one is missing
+
+#include "picture.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdio>
+#include <numeric>
+#include <optional>
+
+namespace {
+
+// The pixels of the part that are compared: those it does not leave see-through, outside the
+// left-out rectangle.
+QList<QPoint> comparedPixels(const QImage& part, QRect leftOut) {
+    QList<QPoint> compared;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x)
+            if (qAlpha(part.pixel(x, y)) == 255 && !leftOut.contains(x, y))
+                compared.append({x, y});
+    return compared;
+}
+
+// How many of the compared pixels differ with the part laid at that place, counting up to
+// enough.
+qsizetype differing(const QImage& shot, const QImage& part, const QList<QPoint>& compared,
+                    QPoint at, qsizetype enough) {
+    qsizetype count = 0;
+    for (const QPoint p : compared) {
+        const auto* shown = reinterpret_cast<const QRgb*>(shot.constScanLine(at.y() + p.y()));
+        const auto* drawn = reinterpret_cast<const QRgb*>(part.constScanLine(p.y()));
+        count += (shown[at.x() + p.x()] & 0xFFFFFF) != (drawn[p.x()] & 0xFFFFFF);
+        if (count >= enough)
+            break;
+    }
+    return count;
+}
+
+// Where the part lies pixel for pixel in the shot, if it does.
+std::optional<QPoint> locate(const QImage& shot, const QImage& part) {
+    const QList<QPoint> inOrder = comparedPixels(part, {});
+    if (inOrder.isEmpty())
+        return std::nullopt;
+    // Visited in a scattered order, so a wrong place, which often agrees with the part along a
+    // plain stretch, shows a difference within the first few pixels.
+    QList<QPoint> compared;
+    compared.reserve(inOrder.size());
+    qsizetype stride = 7919;
+    while (std::gcd(stride, inOrder.size()) != 1) // so that every pixel comes once
+        stride += 2;
+    for (qsizetype i = 0, at = 0; i < inOrder.size(); ++i, at = (at + stride) % inOrder.size())
+        compared.append(inOrder[at]);
+    for (int y = 0; y + part.height() <= shot.height(); ++y)
+        for (int x = 0; x + part.width() <= shot.width(); ++x)
+            if (differing(shot, part, compared, {x, y}, 1) == 0)
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+QRect parseRect(const char* text) {
+    const QStringList parts = QString::fromLatin1(text).split(',');
+    if (parts.size() != 4)
+        return {};
+    return {parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()};
+}
+
+int usage() {
+    std::fputs("usage: screen_check grab-x11 WINDOW_ID OUT.png | compare SHOT.png PART.png X Y "
+               "[X,Y,W,H] | drawings SHOT.png SCALE\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 4)
+        return usage();
+    const QByteArray command = argv[1];
+    if (command != "grab-x11")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    if (command == "grab-x11") {
+        const QPixmap shown = QGuiApplication::primaryScreen()->grabWindow(
+            static_cast<WId>(QByteArray(argv[2]).toULongLong(nullptr, 0)));
+        return shown.save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    }
+
+    const QImage shot(QString::fromLocal8Bit(argv[2]));
+    if (shot.isNull()) {
+        std::fprintf(stderr, "screen_check: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    const QImage hay = shot.convertToFormat(QImage::Format_RGB32);
+    if (command == "compare" && argc >= 6) {
+        const QImage part =
+            QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_ARGB32);
+        const QPoint at(QByteArray(argv[4]).toInt(), QByteArray(argv[5]).toInt());
+        if (part.isNull() || !hay.rect().contains(QRect(at, part.size()))) {
+            std::printf("%s does not fit into the shot at %d %d\n", argv[3], at.x(), at.y());
+            return 1;
+        }
+        const QList<QPoint> compared = comparedPixels(part, argc > 6 ? parseRect(argv[6]) : QRect());
+        const qsizetype count = differing(hay, part, compared, at, compared.size());
+        if (count > 0) {
+            std::printf("%lld of %lld pixels differ\n", static_cast<long long>(count),
+                        static_cast<long long>(compared.size()));
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "drawings") {
+        const double scale = QByteArray(argv[3]).toDouble();
+        bool all = true;
+        for (const char* name : {"plane", "child", "meal"}) {
+            QImage drawing = embeddedPicture(name, scale);
+            // The seat cells lie over the middle of the cabin; its nose is bare.
+            if (QByteArray(name) == "plane")
+                drawing = drawing.copy(0, 0, drawing.width() / 3, drawing.height());
+            const auto at = locate(hay, drawing.convertToFormat(QImage::Format_ARGB32));
+            if (at) {
+                std::printf("%s %d %d\n", name, at->x(), at->y());
+            } else {
+                std::printf("%s nowhere\n", name);
+                all = false;
+            }
+        }
+        return all ? 0 : 1;
+    }
+    return usage();
+}

@@ -1,0 +1,198 @@
+"""The program on Wayland, end to end, against a real compositor.
+
+Starts a private session (a virtual X display, a D-Bus session bus, the AT-SPI bus) and in it a
+headless weston, and checks: the program starts on weston with nothing on standard error; its
+window shows what it shows under X11, pixel for pixel; weston knows it by the desktop entry's
+name; a booking and the missing-name box work over AT-SPI; on a screen of scale 2 the pictures
+are their 2x drawings. Under X11 it also checks the window's icon. Stops everything it started.
+Run with the system interpreter, which has pyatspi:
+wayland_test.py PROGRAM SCREEN_CHECK DESKTOP_ENTRY
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from session import Session, find, start_on_bus, wait_for
+
+WINDOW_TITLE = "Welcome To Tamrix Air"
+ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
+# The name box's text cursor, in the window, blinks while the window has the focus; it is left
+# out of the comparison.
+CURSOR = "41,112,16,41"
+
+
+def x11_window(title):
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                           capture_output=True, text=True, timeout=15).stdout.split()
+    return int(found[0])
+
+
+def icon_sizes(window):
+    """The sizes of the pictures in the window's _NET_WM_ICON, which xprop draws one by one."""
+    shown = subprocess.run(["xprop", "-len", "100000000", "-id", str(window), "_NET_WM_ICON"],
+                           capture_output=True, text=True).stdout
+    return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", shown)]
+
+
+def screenshot(folder, environment):
+    """What weston shows, through its own screenshooter; returns the PNG's path."""
+    before = set(folder.glob("wayland-screenshot-*.png"))
+    subprocess.run(["weston-screenshooter"], cwd=folder, env=environment, check=True,
+                   timeout=15, stdout=subprocess.DEVNULL)
+    taken = set(folder.glob("wayland-screenshot-*.png")) - before
+    shot = taken.pop()
+    # Named by the second it was taken; kept apart so the next one cannot take its name.
+    kept = folder / f"shot-{len(list(folder.glob('shot-*.png')))}.png"
+    shot.rename(kept)
+    return kept
+
+
+def toplevel(environment, app_id):
+    """Weston's own account of the program's window: its title and app id as the compositor
+    got them, and where the window's opaque content lies on the screen."""
+    graph = subprocess.run(["timeout", "3", "weston-debug", "scene-graph"], env=environment,
+                           capture_output=True, text=True).stdout
+    view = re.search(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),.*\n"
+                     r".*\n\s*\[opaque: \((\d+), (\d+)\) -> \((\d+), (\d+)\)\]", graph)
+    if not view:
+        return None
+    title, seen_id, left, top, right, bottom = view.groups()
+    return {"title": title, "app_id": seen_id,
+            "content": (int(left), int(top), int(right) - int(left), int(bottom) - int(top))}
+
+
+def polled(condition, timeout=10):
+    """Whether the condition comes true within the time; for what a first frame may not show."""
+    try:
+        return wait_for("a frame", condition, timeout=timeout)
+    except AssertionError:
+        return False
+
+
+def main():
+    program, screen_check, desktop_entry = sys.argv[1:4]
+    app_id = Path(desktop_entry).name.removesuffix(".desktop")
+    failures = []
+
+    def check(condition, message):
+        print(("ok: " if condition else "FAILED: ") + message)
+        if not condition:
+            failures.append(message)
+
+    def run_check(*arguments):
+        return subprocess.run([screen_check, *arguments], capture_output=True, text=True)
+
+    with tempfile.TemporaryDirectory() as name:
+        folder = Path(name)
+        session = Session(folder)
+        try:
+            session.open()
+            import pyatspi  # only now: it connects to the session opened above
+            desktop = pyatspi.Registry.getDesktop(0)
+
+            # Under X11: the reference rendering, and the window's icon.
+            x11 = session.start([program], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+            window = x11_window(WINDOW_TITLE)
+            sizes = icon_sizes(window)
+            check(sorted(sizes) == [(s, s) for s in ICON_SIZES],
+                  f"x11: the window's icon comes at every size the program ships: {sizes}")
+            reference = folder / "x11.png"
+
+            def painted():
+                if run_check("grab-x11", str(window), str(reference)).returncode != 0:
+                    return False
+                again = folder / "x11-again.png"
+                run_check("grab-x11", str(window), str(again))
+                return run_check("compare", str(again), str(reference), "0", "0").returncode == 0
+
+            wait_for("the window painted under X11", painted)
+            session.stop(x11)
+
+            # On weston.
+            session.start_weston()
+            errors = open(folder / "program.err", "w+")
+            environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            wayland, app = start_on_bus(session, desktop, [program], environment, errors)
+            view = wait_for("the window on weston", lambda: toplevel(environment, app_id))
+            check(view["app_id"] == app_id,
+                  f"wayland: the app id {view['app_id']!r} is the desktop entry's name")
+            check(view["title"] == WINDOW_TITLE, f"wayland: the window is titled {view['title']!r}")
+            left, top, width, height = view["content"]
+            check((width, height) == (611, 489), f"wayland: the window's content is {width} x {height}")
+
+            last = {}
+
+            def content_matches():
+                shot = screenshot(folder, environment)
+                compared = run_check("compare", str(shot), str(reference), str(left), str(top),
+                                     CURSOR)
+                last["said"] = compared.stdout.strip()
+                return compared.returncode == 0
+
+            matched = polled(content_matches)
+            check(matched, "wayland: the window's content is the X11 rendering pixel for pixel"
+                  + ("" if matched else f" ({last['said']}; its content lies at {left} {top})"))
+
+            # Over AT-SPI: the missing-name box, then a booking.
+            main_window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
+            name_box = find(main_window, "Passenger Name", "text")
+            assign = find(main_window, "ASSIGN SEAT", "push button")
+            ticket = find(main_window, "Ticket", "text")
+
+            def press(node):
+                actions = node.queryAction()
+                actions.doAction(next(i for i in range(actions.nActions)
+                                      if actions.getName(i) in ("press", "Press", "click")))
+
+            press(assign)
+            box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
+                                                                 "alert"))
+            check(box.description == "Please Enter Passenger Name",
+                  f"wayland: the box with no name says {box.description!r}")
+            press(find(box, "OK", "push button"))
+            wait_for("the box to close", lambda: find(app, "Tamrix Air Reservations",
+                                                      "alert") is None)
+
+            name_box.queryEditableText().setTextContents("Ann Lee")
+            wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
+            press(assign)
+            text = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
+            check(text.split("\n")[1:3] == ["Passenger: Ann Lee", "Seat 1B (Aisle)"],
+                  f"wayland: a booking over AT-SPI writes its ticket: {text!r}")
+            check(wayland.poll() is None, "wayland: the program is still running")
+
+            errors.seek(0)
+            said = errors.read()
+            check(said == "", f"wayland: nothing on standard error: {said!r}")
+            session.stop(wayland)
+
+            # On a screen of scale 2.
+            session.start_weston(scale=2)
+            environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            errors = open(folder / "program-2x.err", "w+")
+            fine, _ = start_on_bus(session, desktop, [program], environment, errors)
+            wait_for("the window on the 2x screen", lambda: toplevel(environment, app_id))
+            def sharp():
+                last["said"] = run_check("drawings", str(screenshot(folder, environment)), "2")
+                return last["said"].returncode == 0
+
+            check(polled(sharp), "wayland at scale 2: each picture shows its 2x drawing, "
+                  "unscaled: " + " / ".join(last["said"].stdout.strip().splitlines()))
+            session.stop(fine)
+        except AssertionError as error:
+            failures.append(str(error))
+            print("FAILED:", error)
+        finally:
+            session.close()
+
+    print("all checks passed" if not failures else f"{len(failures)} checks failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

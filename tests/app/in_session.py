@@ -3,7 +3,6 @@
 in_session.py MODE COMMAND...   where MODE is one of
   weston            a headless weston (the command gets QT_QPA_PLATFORM=wayland)
   x11-wm            a virtual X display with a window manager
-  x11-two-screens   a virtual X display shown as two monitors, the right one at twice the scale
 Run with the system interpreter.
 """
 
@@ -20,12 +19,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         session = Session(folder)
         try:
-            if mode == "x11-two-screens":
-                session.open(screen="2732x768x24")
-                session.split_into_monitors([("left", 1366, 768, 0),
-                                             ("right", 1366, 768, 1366)])
-                env = dict(os.environ, QT_SCREEN_SCALE_FACTORS="left=1;right=2")
-            elif mode == "x11-wm":
+            if mode == "x11-wm":
                 session.open()
                 session.start_window_manager()
                 env = dict(os.environ)

@@ -9,14 +9,14 @@ Run with the system interpreter, which has pyatspi:
 wayland_test.py PROGRAM SCREEN_CHECK DESKTOP_ENTRY
 """
 
-import os
 import re
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-from session import Session, find, start_on_bus, wait_for
+from session import (Session, find, start_on_bus, wait_for, weston_screenshot,
+                     weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
@@ -36,33 +36,6 @@ def icon_sizes(window):
     shown = subprocess.run(["xprop", "-len", "100000000", "-id", str(window), "_NET_WM_ICON"],
                            capture_output=True, text=True).stdout
     return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", shown)]
-
-
-def screenshot(folder, environment):
-    """What weston shows, through its own screenshooter; returns the PNG's path."""
-    before = set(folder.glob("wayland-screenshot-*.png"))
-    subprocess.run(["weston-screenshooter"], cwd=folder, env=environment, check=True,
-                   timeout=15, stdout=subprocess.DEVNULL)
-    taken = set(folder.glob("wayland-screenshot-*.png")) - before
-    shot = taken.pop()
-    # Named by the second it was taken; kept apart so the next one cannot take its name.
-    kept = folder / f"shot-{len(list(folder.glob('shot-*.png')))}.png"
-    shot.rename(kept)
-    return kept
-
-
-def toplevel(environment, app_id):
-    """Weston's own account of the program's window: its title and app id as the compositor
-    got them, and where the window's opaque content lies on the screen."""
-    graph = subprocess.run(["timeout", "3", "weston-debug", "scene-graph"], env=environment,
-                           capture_output=True, text=True).stdout
-    view = re.search(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),.*\n"
-                     r".*\n\s*\[opaque: \((\d+), (\d+)\) -> \((\d+), (\d+)\)\]", graph)
-    if not view:
-        return None
-    title, seen_id, left, top, right, bottom = view.groups()
-    return {"title": title, "app_id": seen_id,
-            "content": (int(left), int(top), int(right) - int(left), int(bottom) - int(top))}
 
 
 def polled(condition, timeout=10):
@@ -118,7 +91,7 @@ def main():
             errors = open(folder / "program.err", "w+")
             environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
             wayland, app = start_on_bus(session, desktop, [program], environment, errors)
-            view = wait_for("the window on weston", lambda: toplevel(environment, app_id))
+            view = wait_for("the window on weston", lambda: weston_toplevel(environment, None))
             check(view["app_id"] == app_id,
                   f"wayland: the app id {view['app_id']!r} is the desktop entry's name")
             check(view["title"] == WINDOW_TITLE, f"wayland: the window is titled {view['title']!r}")
@@ -128,7 +101,7 @@ def main():
             last = {}
 
             def content_matches():
-                shot = screenshot(folder, environment)
+                shot = weston_screenshot(folder, environment)
                 compared = run_check("compare", str(shot), str(reference), str(left), str(top),
                                      CURSOR)
                 last["said"] = compared.stdout.strip()
@@ -176,9 +149,9 @@ def main():
             environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
             errors = open(folder / "program-2x.err", "w+")
             fine, _ = start_on_bus(session, desktop, [program], environment, errors)
-            wait_for("the window on the 2x screen", lambda: toplevel(environment, app_id))
+            wait_for("the window on the 2x screen", lambda: weston_toplevel(environment, None))
             def sharp():
-                last["said"] = run_check("drawings", str(screenshot(folder, environment)), "2")
+                last["said"] = run_check("drawings", str(weston_screenshot(folder, environment)), "2")
                 return last["said"].returncode == 0
 
             check(polled(sharp), "wayland at scale 2: each picture shows its 2x drawing, "

@@ -1,0 +1,160 @@
+"""The program on two screens of different scale, and a move between them.
+
+Starts a private session and in it weston with two outputs side by side, the left at scale 1,
+the right at scale 2, each an X window on a virtual X display so that the X pointer, driven
+with xdotool, is weston's pointer. The program opens on the right screen, where the pointer
+is; then its title bar is dragged, as a user drags it, until the window is on the left screen,
+and back. On each screen every picture shows its own drawing for that scale, unscaled, and the
+booking made first is still there. Stops everything it started. Run with the system
+interpreter, which has pyatspi: screens_test.py PROGRAM SCREEN_CHECK [FOLDER_FOR_SHOTS]
+"""
+
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from session import (Session, find, start_on_bus, wait_for, weston_screenshot,
+                     weston_toplevel)
+
+APP_ID = "com.tamrixair.Reservations"
+WIDTH, HEIGHT = 1280, 1024
+SCALES = [1, 2]
+TITLE_BAR = 15  # a point of the title bar, below the window's top edge
+
+
+def main():
+    program, screen_check = sys.argv[1:3]
+    keep = Path(sys.argv[3]) if len(sys.argv) > 3 else None
+    failures = []
+
+    def check(condition, message):
+        print(("ok: " if condition else "FAILED: ") + message)
+        if not condition:
+            failures.append(message)
+
+    with tempfile.TemporaryDirectory() as name:
+        folder = Path(name)
+        session = Session(folder)
+        try:
+            session.open(screen=f"{WIDTH * sum(SCALES)}x{HEIGHT * max(SCALES)}x24")
+            windows = session.start_weston_on_x(SCALES, WIDTH, HEIGHT)
+            import pyatspi  # only now: it connects to the session opened above
+            desktop = pyatspi.Registry.getDesktop(0)
+            environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+            def on_x(output, x, y):
+                """Where a point of weston's screen, in logical pixels, lies on the X display."""
+                scale = SCALES[output]
+                left = WIDTH * output
+                return WIDTH * sum(SCALES[:output]) + (x - left) * scale, y * scale
+
+            def pointer_to(output, x, y):
+                subprocess.run(["xdotool", "mousemove", *map(str, on_x(output, x, y))],
+                               check=True)
+
+            def drag(output, start, end):
+                """Presses at start and lets go at end, both on the one output, moving in steps
+                as a hand does: weston follows the pointer only within an output's window."""
+                pointer_to(output, *start)
+                subprocess.run(["xdotool", "mousedown", "1"], check=True)
+                steps = 12
+                for i in range(1, steps + 1):
+                    pointer_to(output, start[0] + (end[0] - start[0]) * i // steps,
+                               start[1] + (end[1] - start[1]) * i // steps)
+                subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+            def window():
+                return wait_for("the window on weston",
+                                lambda: weston_toplevel(environment, APP_ID))
+
+            def move_to(output):
+                """Drags the title bar until the window shows on that output alone: first to
+                the edge of the output it is on, then, grabbed on its part across the edge,
+                into the other."""
+                edge = WIDTH  # between output 0 and output 1
+                left, top, right, _ = window()["frame"]
+                y = top + TITLE_BAR
+                # Grabbed well clear of the title bar's icon and buttons.
+                if output == 0:
+                    drag(1, (left + 100, y), (edge + 4, y))
+                    left = window()["frame"][0]
+                    drag(0, (edge - 20, y), (edge - 20 + 40 - left, y))
+                else:
+                    drag(0, (right - 150, y), (edge - 4, y))
+                    left = window()["frame"][0]
+                    drag(1, (edge + 20, y), (edge + 20 + edge + 40 - left, y))
+                return wait_for(f"the window on screen {output} alone",
+                                lambda: (lambda view: view and view["outputs"] == [output]
+                                         and view)(weston_toplevel(environment, APP_ID)))
+
+            def shows_drawings(output):
+                scale = SCALES[output]
+                said = {}
+
+                def sharp():
+                    shot = weston_screenshot(folder, environment)
+                    said["shot"] = shot
+                    said["result"] = subprocess.run([screen_check, "drawings", str(shot),
+                                                     str(scale)], capture_output=True, text=True)
+                    return said["result"].returncode == 0
+
+                try:
+                    wait_for("the pictures", sharp, timeout=10)
+                    found = True
+                except AssertionError:
+                    found = False
+                lines = said["result"].stdout.strip().splitlines()
+                check(found, f"on screen {output} (scale {scale}) each picture shows its "
+                      f"{scale}x drawing, unscaled: " + " / ".join(lines))
+                return said["shot"]
+
+            # The program opens on the output the pointer is on; weston learns the pointer's
+            # place when it enters an output's window and moves there.
+            for output, step in ((0, 0), (0, 8), (1, 0), (1, 8)):
+                pointer_to(output, WIDTH * output + WIDTH // 2 + step, HEIGHT // 2)
+                time.sleep(0.1)
+            errors = open(folder / "program.err", "w+")
+            running, app = start_on_bus(session, desktop, [program], environment, errors)
+            view = wait_for("the window on screen 1", lambda: (lambda v: v and v["outputs"] == [1]
+                                                              and v)(weston_toplevel(environment,
+                                                                                     APP_ID)))
+            main_window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
+            name_box = find(main_window, "Passenger Name", "text")
+            ticket = find(main_window, "Ticket", "text")
+            name_box.queryEditableText().setTextContents("Ann Lee")
+            wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
+            actions = find(main_window, "ASSIGN SEAT", "push button").queryAction()
+            actions.doAction(next(i for i in range(actions.nActions)
+                                  if actions.getName(i) in ("press", "Press", "click")))
+            booked = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
+
+            shots = [shows_drawings(1)]
+            for output in (0, 1):
+                view = move_to(output)
+                check(view["outputs"] == [output], f"the window moved to screen {output}")
+                shots.append(shows_drawings(output))
+                check(ticket.queryText().getText(0, -1) == booked,
+                      f"on screen {output} the ticket of the booking made first is still there")
+            check(running.poll() is None, "the program is still running")
+            errors.seek(0)
+            said = errors.read()
+            check(said == "", f"nothing on standard error: {said!r}")
+            if keep:
+                keep.mkdir(parents=True, exist_ok=True)
+                for index, shot in enumerate(shots):
+                    shutil.copy(shot, keep / f"two-screens-{index}.png")
+        except AssertionError as error:
+            failures.append(str(error))
+            print("FAILED:", error)
+        finally:
+            session.close()
+
+    print("all checks passed" if not failures else f"{len(failures)} checks failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -19,8 +19,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const bool raw = argc == 4 && QByteArray(argv[1]) == "--raw";
     if (argc != 4) {
-        std::fputs("usage: render-icon ICON.svg OUT_DIR NAME | render-icon --raw ICON.svg OUT_DIR\n",
-                   stderr);
+        std::fputs(
+            "usage: render-icon ICON.svg OUT_DIR NAME | render-icon --raw ICON.svg OUT_DIR\n",
+            stderr);
         return 2;
     }
     if (raw)

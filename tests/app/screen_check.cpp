@@ -114,7 +114,8 @@ int main(int argc, char* argv[]) {
             std::printf("%s does not fit into the shot at %d %d\n", argv[3], at.x(), at.y());
             return 1;
         }
-        const QList<QPoint> compared = comparedPixels(part, argc > 6 ? parseRect(argv[6]) : QRect());
+        const QList<QPoint> compared =
+            comparedPixels(part, argc > 6 ? parseRect(argv[6]) : QRect());
         const qsizetype count = differing(hay, part, compared, at, compared.size());
         if (count > 0) {
             std::printf("%lld of %lld pixels differ\n", static_cast<long long>(count),

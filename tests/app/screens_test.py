@@ -60,6 +60,10 @@ def main():
                 as a hand does: weston follows the pointer only within an output's window."""
                 pointer_to(output, *start)
                 subprocess.run(["xdotool", "mousedown", "1"], check=True)
+                # The press goes to the program, whose title bar then asks weston to move the
+                # window; a motion before weston has begun the move is lost. Nothing shows
+                # when it has begun, so the hand waits a moment, as a hand does.
+                time.sleep(0.2)
                 steps = 12
                 for i in range(1, steps + 1):
                     pointer_to(output, start[0] + (end[0] - start[0]) * i // steps,
@@ -71,24 +75,36 @@ def main():
                                 lambda: weston_toplevel(environment, APP_ID))
 
             def move_to(output):
-                """Drags the title bar until the window shows on that output alone: first to
-                the edge of the output it is on, then, grabbed on its part across the edge,
-                into the other."""
-                edge = WIDTH  # between output 0 and output 1
-                left, top, right, _ = window()["frame"]
-                y = top + TITLE_BAR
-                # Grabbed well clear of the title bar's icon and buttons.
-                if output == 0:
-                    drag(1, (left + 100, y), (edge + 4, y))
-                    left = window()["frame"][0]
-                    drag(0, (edge - 20, y), (edge - 20 + 40 - left, y))
-                else:
-                    drag(0, (right - 150, y), (edge - 4, y))
-                    left = window()["frame"][0]
-                    drag(1, (edge + 20, y), (edge + 20 + edge + 40 - left, y))
+                """Drags the title bar until the window shows on that output alone, grabbing
+                it where it lies on one output and dragging within that output, and again
+                from where it then lies, as a hand would."""
+                goal = WIDTH * output + 40  # the window's left edge, well inside the output
+                for _ in range(8):
+                    view = window()
+                    if view["outputs"] == [output]:
+                        return view
+                    left, top, right, _ = view["frame"]
+                    # Clear of the title bar's icon and buttons.
+                    grabs = range(left + 40, right - 90, 10)
+                    # Grabbed on the output it goes to where its title bar reaches that far,
+                    # else on the other, dragged as far toward the goal as the output reaches.
+                    # Of the points on that output, the one farthest from the goal, which leaves
+                    # the most room to drag.
+                    def farthest(on):
+                        points = [x for x in grabs if WIDTH * on <= x < WIDTH * (on + 1)]
+                        return (max if goal < left else min)(points) if points else None
+
+                    on = output
+                    grab = farthest(on)
+                    if grab is None:
+                        on = 1 - output
+                        grab = farthest(on)
+                    end = min(max(grab + goal - left, WIDTH * on + 4), WIDTH * (on + 1) - 4)
+                    drag(on, (grab, top + TITLE_BAR), (end, top + TITLE_BAR))
                 return wait_for(f"the window on screen {output} alone",
                                 lambda: (lambda view: view and view["outputs"] == [output]
-                                         and view)(weston_toplevel(environment, APP_ID)))
+                                         and view)(weston_toplevel(environment, APP_ID)),
+                                timeout=2)
 
             def shows_drawings(output):
                 scale = SCALES[output]

@@ -9,6 +9,7 @@
 #include "window_size.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
@@ -56,13 +57,42 @@ class WindowManagerTest : public QObject {
                    (window->isMaximized() &&
                     window->frameGeometry().size() == window->screen()->geometry().size());
         if (asked & Qt::WindowMinimized)
-            return compositorDecides() || window->isMinimized(); // Wayland never says so
+            return compositorDecides() || // Wayland never says so
+                   (window->isMinimized() && windowManagerSays(window, "Iconic"));
         return window->isVisible() && !window->isMinimized() && !window->isMaximized() &&
                window->size() == normalSize;
     }
 
+    // Whether the X window manager has set the window's WM_STATE so: Qt reports a window
+    // minimized as soon as it is unmapped, and a restore asked for before the window manager
+    // has finished minimizing is lost.
+    static bool windowManagerSays(const QWidget* window, const char* state) {
+        QProcess xprop;
+        xprop.start("xprop", {"-id", QString::number(window->winId()), "WM_STATE"});
+        return xprop.waitForFinished() && xprop.readAllStandardOutput().contains(state);
+    }
+
+    // Shown and, under X11, taken over by the window manager, which ignores a request for a
+    // window it does not manage yet.
+    static bool managed(const QWidget* window) {
+        return window->windowHandle() && window->windowHandle()->isExposed() &&
+               (compositorDecides() || windowManagerSays(window, "Normal"));
+    }
+
     static void request(QWidget* window, Qt::WindowStates states) {
         window->windowHandle()->setWindowStates(states);
+    }
+
+    // Asks until the platform has carried the request out, as a user clicks again when the
+    // window manager let a click pass: openbox now and then ignores a request for a dialog
+    // that it has just mapped.
+    static bool carryOut(QWidget* window, Qt::WindowStates asked, QSize normalSize) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            request(window, asked);
+            if (QTest::qWaitFor([&] { return carriedOut(window, asked, normalSize); }, 1000))
+                return true;
+        }
+        return false;
     }
 
     // What must survive every action: where each control is, what each shows, the bookings.
@@ -114,7 +144,7 @@ private slots:
         // Boxes are answered by the tests themselves.
         agent = std::make_unique<Agent>(24 * 3600 * 1000);
         QVERIFY(agent->ready);
-        QTRY_VERIFY(agent->window->windowHandle()->isExposed());
+        QTRY_VERIFY(managed(agent->window.get()));
     }
     void cleanup() { agent.reset(); }
 
@@ -130,13 +160,12 @@ private slots:
         ReportedStates reported(&window);
 
         for (const Qt::WindowStates step : steps) {
-            request(&window, step);
-            QTRY_VERIFY2(carriedOut(&window, step, normalSize),
-                         qPrintable(QString("%1: the window is %2 × %3 in state %4")
-                                        .arg(describe(step))
-                                        .arg(window.width())
-                                        .arg(window.height())
-                                        .arg(int(window.windowState()))));
+            QVERIFY2(carryOut(&window, step, normalSize),
+                     qPrintable(QString("%1: the window is %2 × %3 in state %4")
+                                    .arg(describe(step))
+                                    .arg(window.width())
+                                    .arg(window.height())
+                                    .arg(int(window.windowState()))));
             compare(look(), before, describe(step));
             if (QTest::currentTestFailed())
                 return;
@@ -157,17 +186,16 @@ private slots:
             QMessageBox* box = nullptr;
             auto work = [&] {
                 QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
-                QTRY_VERIFY(box->windowHandle() && box->windowHandle()->isExposed());
+                QTRY_VERIFY(managed(box));
                 const QSize normalSize = box->size();
                 ReportedStates reported(box);
                 for (const Qt::WindowStates step : steps) {
-                    request(box, step);
-                    QTRY_VERIFY2(carriedOut(box, step, normalSize),
-                                 qPrintable(QString("%1: the box is %2 × %3 in state %4")
-                                                .arg(describe(step))
-                                                .arg(box->width())
-                                                .arg(box->height())
-                                                .arg(int(box->windowState()))));
+                    QVERIFY2(carryOut(box, step, normalSize),
+                             qPrintable(QString("%1: the box is %2 × %3 in state %4")
+                                            .arg(describe(step))
+                                            .arg(box->width())
+                                            .arg(box->height())
+                                            .arg(int(box->windowState()))));
                 }
                 maximizedReports = reported.maximized;
                 text = box->text();

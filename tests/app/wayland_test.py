@@ -15,7 +15,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from session import (Session, find, start_on_bus, wait_for, weston_screenshot,
+from session import (Session, find, start_on_bus, wait_for, walk, weston_screenshot,
                      weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
@@ -125,8 +125,9 @@ def main():
             press(assign)
             box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
                                                                  "alert"))
-            check(box.description == "Please Enter Passenger Name",
-                  f"wayland: the box with no name says {box.description!r}")
+            said = [node.name for node in walk(box) if node.name]
+            check("Please Enter Passenger Name" in said,
+                  f"wayland: the box with no name says so: {said!r}")
             press(find(box, "OK", "push button"))
             wait_for("the box to close", lambda: find(app, "Tamrix Air Reservations",
                                                       "alert") is None)

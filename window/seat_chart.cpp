@@ -36,6 +36,7 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     imgPlane = new QLabel(frame);
     imgPlane->setObjectName("imgPlane");
     showCabin();
+    imgPlane->installEventFilter(this);
     imgPlane->setGeometry(toPixels(design::kImgPlane));
     imgPlane->setAccessibleName("Cabin of the aircraft");
     imgPlane->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -63,12 +64,13 @@ void SeatChart::showCabin() {
     imgPlane->setPixmap(QPixmap::fromImage(embeddedPicture("plane", drawnAt)));
 }
 
-bool SeatChart::event(QEvent* event) {
-    // Sent to every widget of a window that moved to another screen, whose pixel ratio may
-    // differ.
-    if (event->type() == QEvent::ScreenChangeInternal)
+bool SeatChart::eventFilter(QObject* watched, QEvent* event) {
+    // Chosen as the cabin is painted: Qt 6.4 tells a window that moved to another screen, but
+    // not one whose screen changed its scale, and either way the next paint has the new ratio.
+    if (watched == imgPlane && event->type() == QEvent::Paint)
         showCabin();
-    return QWidget::event(event);
+    imgPlane->installEventFilter(this);
+    return QWidget::eventFilter(watched, event);
 }
 
 std::size_t SeatChart::indexOf(Seat seat) {

@@ -24,7 +24,7 @@ public:
     QWidget* cell(Seat seat) const;
 
 protected:
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static std::size_t indexOf(Seat seat);

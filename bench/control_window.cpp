@@ -1,4 +1,4 @@
-// The control for start-up and memory: an empty top-level widget of the window's size.
+// The first control for start-up and memory: an empty top-level widget of the window's size.
 #include <QApplication>
 #include <QWidget>
 

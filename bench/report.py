@@ -30,45 +30,86 @@ def machine():
     return f"{cpu}, {os.cpu_count()} cores, Linux {platform.release()}, Qt {qt}"
 
 
+CONTROLS = (("empty", "empty QWidget"), ("label", "one label in the banner's font"),
+            ("form", "stock form, 15 widgets and a 412x125 picture"))
+
+
 def main():
     out = Path(sys.argv[1])
     record = "--record" in sys.argv[2:]
     rows = []
 
-    startup = {"program": [], "control": []}
-    memory = {"program": [], "control": []}
+    def figure(name, measured, values, ratio="", goal="", met=None):
+        lo, mid, hi = values if isinstance(values, tuple) else (None, values, None)
+        rows.append((name, measured, lo, mid, hi, ratio, goal, met))
+
+    mapped, frame, memory = {}, {}, {}
     for line in (out / "startup.txt").read_text().split("\n"):
-        if not line:
-            continue
-        program, _, ms, kib = line.split()
-        kind = "control" if program.endswith("control_window") else "program"
-        startup[kind].append(float(ms))
-        memory[kind].append(int(kib) / 1024)
-    s, c = spread(startup["program"]), spread(startup["control"])
-    ratio = s[1] / c[1]
-    rows.append(("Start-up, exec to window mapped (ms)", s, c[1], f"{ratio:.2f} x",
-                 "median within 1.2 x control", ratio <= 1.2))
-    m, mc = spread(memory["program"]), spread(memory["control"])
-    rows.append(("Peak resident memory, idle (MiB)", m, mc[1],
-                 f"+{m[1] - mc[1]:.1f} MiB ({m[1] / mc[1]:.2f} x)",
-                 "at most 6 MiB above control", m[1] - mc[1] <= 6))
+        if line:
+            name, _, map_ms, frame_ms, kib = line.split()
+            mapped.setdefault(name, []).append(float(map_ms))
+            frame.setdefault(name, []).append(float(frame_ms))
+            memory.setdefault(name, []).append(int(kib) / 1024)
+    instructions = {}
+    for line in (out / "callgrind.txt").read_text().split("\n"):
+        if line:
+            name, count = line.split()
+            instructions[name] = int(count) / 1e6
+
+    i, il = instructions["program"], instructions["label"]
+    figure("Instructions, exec to first frame (millions, callgrind)", "this program", i,
+           f"{i / il:.2f} x label", "at most 1.10 x the one label", i / il <= 1.10)
+    for key, what in CONTROLS:
+        figure("", f"control: {what}", instructions[key], f"{instructions[key] / il:.2f} x label")
+
+    f, fe = spread(frame["program"]), statistics.median(frame["empty"])
+    figure(f"Start-up, exec to first fully painted frame (ms), {len(frame['program'])} runs",
+           "this program", f, f"{f[1] / fe:.2f} x empty", "median at most 1.35 x the empty QWidget",
+           f[1] / fe <= 1.35)
+    for key, what in CONTROLS:
+        c = spread(frame[key])
+        figure("", f"control: {what}", c, f"{c[1] / fe:.2f} x empty")
+
+    m, me = spread(mapped["program"]), statistics.median(mapped["empty"])
+    figure("Start-up, exec to window mapped (ms)", "this program", m, f"{m[1] / me:.2f} x empty")
+    for key, what in CONTROLS:
+        c = spread(mapped[key])
+        figure("", f"control: {what}", c, f"{c[1] / me:.2f} x empty")
+
+    r, re_ = spread(memory["program"]), statistics.median(memory["empty"])
+    figure("Peak resident memory, idle (MiB)", "this program", r,
+           f"+{r[1] - re_:.1f} MiB over empty", "at most 5.5 MiB over the empty QWidget",
+           r[1] - re_ <= 5.5)
+    for key, what in CONTROLS:
+        c = spread(memory[key])
+        figure("", f"control: {what}", c, f"+{c[1] - re_:.1f} MiB")
+
+    clicks = {}
+    for line in (out / "click.txt").read_text().split("\n"):
+        if line:
+            name, ns = line.split()
+            clicks.setdefault(name, []).append(int(ns) / 1e6)
+    req, ctl = clicks["request"], clicks["request-control"]
+    q, qc = spread(req), spread(ctl)
+    figure(f"Request, real X click to the ticket's Damage (ms), {len(req)} requests",
+           "this program, median", q, f"{q[1] / qc[1]:.2f} x control",
+           "median at most 1.0 x the control's", q[1] <= qc[1])
+    figure("", "this program, p99", p99(req), f"{p99(req) / p99(ctl):.2f} x control",
+           "p99 at most 1.0 x the control's", p99(req) <= p99(ctl))
+    figure("", "control: bare button and text box, median", qc)
+    figure("", "control: bare button and text box, p99", p99(ctl))
 
     samples = {}
     for line in (out / "window.txt").read_text().split("\n"):
         if line:
-            figure, ns = line.split()
-            samples.setdefault(figure, []).append(int(ns) / 1e6)
-    req, ctl = samples["request"], samples["control-request"]
-    r = spread(req)
-    rows.append((f"One request through the window (ms), {len(req)} requests", r,
-                 statistics.median(ctl), f"{r[1] / statistics.median(ctl):.2f} x",
-                 f"p99 under 1 ms (p99 {p99(req):.3f} ms)", p99(req) < 1.0))
-    for figure, goal in (("long-name-100k-nospaces", 100), ("long-name-100k-spaces", 100),
+            name, ns = line.split()
+            samples.setdefault(name, []).append(int(ns) / 1e6)
+    for key, goal in (("long-name-100k-nospaces", 100), ("long-name-100k-spaces", 100),
                          ("long-name-1M-nospaces", 1000), ("long-name-1M-spaces", 1000)):
-        values = spread(samples[figure])
-        name = figure.replace("long-name-", "Long name, ").replace("-", " ")
-        rows.append((f"{name}, click to idle (ms)", values, None, "",
-                     f"under {goal} ms", values[2] < goal))
+        values = spread(samples[key])
+        name = key.replace("long-name-", "Long name, ").replace("-", " ")
+        figure(f"{name}, click to idle (ms), offscreen", "this program", values, "",
+               f"under {goal} ms", values[2] < goal)
 
     bench = json.loads((out / "booking.json").read_text())["benchmarks"]
     per_request = {}
@@ -77,17 +118,19 @@ def main():
             per_request.setdefault(b["run_name"], []).append(1e9 / b["items_per_second"])
     a = spread(per_request["AssignSeatPerRequest"])
     ac = statistics.median(per_request["ControlTicketAppendsPerRequest"])
-    rows.append(("assignSeat per request, do-nothing view (ns)", a, ac, f"{a[1] / ac:.2f} x",
-                 "well under 1000 ns", a[1] < 1000))
+    figure("assignSeat per request, do-nothing view (ns)", "booking logic", a,
+           f"{a[1] / ac:.2f} x string appends", "well under 1000 ns", a[1] < 1000)
+    figure("", "control: the same tickets as plain string appends", ac)
 
     def fmt(value):
         return "" if value is None else (f"{value:.3f}" if value < 10 else f"{value:.1f}")
 
-    lines = ["| Figure | min | median | max | control median | ratio | goal | met |",
+    lines = ["| Figure | measured | min | median | max | ratio | goal | met |",
              "|---|---|---|---|---|---|---|---|"]
-    for name, (lo, mid, hi), control, ratio, goal, met in rows:
-        lines.append(f"| {name} | {fmt(lo)} | {fmt(mid)} | {fmt(hi)} | {fmt(control)} | "
-                     f"{ratio} | {goal} | {'yes' if met else 'NO'} |")
+    for name, measured, lo, mid, hi, ratio, goal, met in rows:
+        verdict = "" if met is None else ("yes" if met else "NO")
+        lines.append(f"| {name} | {measured} | {fmt(lo)} | {fmt(mid)} | {fmt(hi)} | {ratio} | "
+                     f"{goal} | {verdict} |")
     table = "\n".join(lines)
     print(f"Machine: {machine()}\n")
     print(table)

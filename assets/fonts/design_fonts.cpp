@@ -18,9 +18,13 @@ constexpr FontStandIn kStandIns[] = {
 };
 
 // A bitmap-only copy of a family would show the captions at the wrong size, so it counts as
-// missing.
+// missing. The families are looked up by name in the one list the font database keeps:
+// QFontDatabase::hasFamily first asks fontconfig to resolve the name as an alias, which runs
+// every substitution rule of its configuration on each call.
 bool scalable(const QString& family, const char* style) {
-    return QFontDatabase::hasFamily(family) && QFontDatabase::isSmoothlyScalable(family, style);
+    static const QStringList installed = QFontDatabase::families();
+    return installed.contains(family, Qt::CaseInsensitive) &&
+           QFontDatabase::isSmoothlyScalable(family, style);
 }
 
 QString resolvedFamily(const char* family) {

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QResource>
 #include <QString>
 
 namespace {
@@ -27,6 +28,17 @@ bool scalable(const QString& family, const char* style) {
            QFontDatabase::isSmoothlyScalable(family, style);
 }
 
+// The carried files are stored uncompressed in the binary, so the font database reads them in
+// place: loading them by file name would copy each into the heap first.
+void addCarriedFont(const char* resourcePath) {
+    const QResource resource(resourcePath);
+    QFontDatabase::addApplicationFontFromData(
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      static_cast<qsizetype>(resource.size()))
+            : resource.uncompressedData());
+}
+
 QString resolvedFamily(const char* family) {
     static QHash<QString, QString> resolved;
     if (const auto known = resolved.constFind(family); known != resolved.constEnd())
@@ -38,7 +50,7 @@ QString resolvedFamily(const char* family) {
         // Reading a font file costs start-up time, so the carried copy is loaded only when the
         // system has none.
         if (!scalable(standIn.freeFamily, standIn.style))
-            QFontDatabase::addApplicationFont(standIn.carriedFile);
+            addCarriedFont(standIn.carriedFile);
         use = standIn.freeFamily;
     }
     resolved.insert(family, use);

@@ -1,3 +1,4 @@
+#include "design_fonts.h"
 #include "frm_main.h"
 #include "identity.h"
 #include "picture_icon.h"
@@ -30,6 +31,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 } // namespace
 
 int main(int argc, char* argv[]) {
+    setUpFontconfig();
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);

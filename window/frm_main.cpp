@@ -11,6 +11,7 @@
 #include "window_size.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,7 +86,16 @@ void frmMain::buildControls() {
     Label1->setFont(designFont("Tahoma", design::kCaptionPoints, true));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
+    // The name box and the ticket lay out their empty text as soon as they are made, in the
+    // application's font; made while that is the window's, they load no font engine for a face
+    // the window never shows. (QGuiApplication's setter, unlike QApplication's, leaves alone the
+    // fonts the desktop gives message boxes and menus.)
+    const QFont applicationFont = QGuiApplication::font();
+    QGuiApplication::setFont(font());
     Text1 = new QLineEdit(this);
+    Text2 = new QTextEdit(this);
+    QGuiApplication::setFont(applicationFont);
+
     Text1->setObjectName("Text1");
     Text1->setAccessibleName("Passenger Name");
     Text1->setFont(designFont("MS Sans Serif", design::kNamePoints, false));
@@ -93,7 +103,6 @@ void frmMain::buildControls() {
     Text1->setValidator(new OneLineValidator(Text1));
     setColours(Text1, QPalette::Base, design::kTextBoxBack, QPalette::Text, design::kControlText);
 
-    Text2 = new QTextEdit(this);
     Text2->setObjectName("Text2");
     Text2->setAccessibleName("Ticket");
     Text2->setAcceptRichText(false);

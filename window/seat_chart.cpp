@@ -42,6 +42,9 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
     imgPlane->setAttribute(Qt::WA_TransparentForMouseEvents);
     imgPlane->lower();
 
+    // The cells take the free colour from the chart, which paints no background of its own:
+    // one palette for all of them instead of one each.
+    paintCell(this, design::kSeatFree);
     for (const Seat& seat : allSeats()) {
         auto* cell = new QWidget(this);
         const auto letter = static_cast<std::size_t>(seat.letter - 'A');
@@ -51,7 +54,6 @@ SeatChart::SeatChart(QWidget* frame) : QWidget(frame) {
                                     design::kCellSize, design::kCellSize}));
         cell->setAutoFillBackground(true);
         cell->setAccessibleName(accessibleSeatName(seat, false));
-        paintCell(cell, design::kSeatFree);
         m_cells[indexOf(seat)] = cell;
     }
 }

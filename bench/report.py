@@ -58,9 +58,9 @@ def main():
 
     i, il = instructions["program"], instructions["label"]
     figure("Instructions, exec to first frame (millions, callgrind)", "this program", i,
-           f"{i / il:.2f} x label", "at most 1.10 x the one label", i / il <= 1.10)
+           f"{i / il:.3f} x label", "at most 1.10 x the one label", i / il <= 1.10)
     for key, what in CONTROLS:
-        figure("", f"control: {what}", instructions[key], f"{instructions[key] / il:.2f} x label")
+        figure("", f"control: {what}", instructions[key], f"{instructions[key] / il:.3f} x label")
 
     f, fe = spread(frame["program"]), statistics.median(frame["empty"])
     figure(f"Start-up, exec to first fully painted frame (ms), {len(frame['program'])} runs",

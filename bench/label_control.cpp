@@ -17,7 +17,6 @@ int main(int argc, char* argv[]) {
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setGeometry(48, 16, 513, 41);
     label->setAutoFillBackground(true);
-    label->setStyleSheet({});
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, QColor(0x00, 0x00, 0xff));
     palette.setColor(QPalette::WindowText, QColor(0x80, 0xff, 0x80));

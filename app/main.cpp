@@ -1,4 +1,4 @@
-#include "design_fonts.h"
+#include "fontconfig_setup.h"
 #include "frm_main.h"
 #include "identity.h"
 #include "picture_icon.h"

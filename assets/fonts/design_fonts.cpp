@@ -4,9 +4,6 @@
 #include <QHash>
 #include <QResource>
 #include <QString>
-#include <QtGlobal>
-
-#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -67,24 +64,4 @@ QFont designFont(const char* family, double points, bool bold) {
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
-}
-
-void setUpFontconfig() {
-    if (qEnvironmentVariableIsSet("FC_DEBUG"))
-        return;
-    FcConfig* config = FcConfigCreate();
-    if (!config)
-        return;
-    // Without a cache folder fontconfig would scan every font on each start; its own set-up then
-    // adds one, with a warning.
-    bool usable = FcConfigParseAndLoad(config, nullptr, FcTrue) == FcTrue;
-    if (usable) {
-        FcStrList* cacheFolders = FcConfigGetCacheDirs(config);
-        usable = cacheFolders && FcStrListNext(cacheFolders);
-        if (cacheFolders)
-            FcStrListDone(cacheFolders);
-    }
-    if (usable && FcConfigBuildFonts(config))
-        FcConfigSetCurrent(config); // takes a reference of its own
-    FcConfigDestroy(config);
 }

@@ -1,7 +1,7 @@
 // setUpFontconfig loads the user's configuration as fontconfig's own set-up would, but without
 // its templates of optional rules; where no cache folder is configured it leaves the set-up to
 // fontconfig. Each case sets fontconfig up once, so CTest runs each in a process of its own.
-#include "design_fonts.h"
+#include "fontconfig_setup.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

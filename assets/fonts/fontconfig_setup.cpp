@@ -1,0 +1,25 @@
+#include "fontconfig_setup.h"
+
+#include <QtGlobal>
+
+#include <fontconfig/fontconfig.h>
+
+void setUpFontconfig() {
+    if (qEnvironmentVariableIsSet("FC_DEBUG"))
+        return;
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return;
+    // Without a cache folder fontconfig would scan every font on each start; its own set-up then
+    // adds one, with a warning.
+    bool usable = FcConfigParseAndLoad(config, nullptr, FcTrue) == FcTrue;
+    if (usable) {
+        FcStrList* cacheFolders = FcConfigGetCacheDirs(config);
+        usable = cacheFolders && FcStrListNext(cacheFolders);
+        if (cacheFolders)
+            FcStrListDone(cacheFolders);
+    }
+    if (usable && FcConfigBuildFonts(config))
+        FcConfigSetCurrent(config); // takes a reference of its own
+    FcConfigDestroy(config);
+}

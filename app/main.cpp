@@ -1,7 +1,6 @@
 #include "fontconfig_setup.h"
 #include "frm_main.h"
 #include "identity.h"
-#include "picture_icon.h"
 
 #include <QApplication>
 
@@ -36,8 +35,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     announceIdentity();
-    // Task bars under X11 read the icon from the window itself.
-    QApplication::setWindowIcon(programIcon());
 
     frmMain window;
     window.show();

@@ -10,6 +10,7 @@
 #include "seat_chart.h"
 #include "window_size.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -193,6 +194,17 @@ void frmMain::placeControls() {
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                  screen->availableGeometry())
                  .topLeft());
+}
+
+void frmMain::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Task bars under X11 read the program's icon from the window. Encoding it at every size
+    // costs a twentieth of the start-up, so it is given once the first frame is on the screen.
+    if (!m_iconGiven) {
+        m_iconGiven = true;
+        QMetaObject::invokeMethod(
+            this, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+    }
 }
 
 void frmMain::assignClicked() {

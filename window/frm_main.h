@@ -14,6 +14,7 @@ class FaceButton;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPaintEvent;
 class QStyle;
 class QTextEdit;
 class SeatChart;
@@ -37,6 +38,9 @@ public:
     void showMessage(const std::string& text, const std::optional<std::string>& title) override;
     void setTicketText(const std::string& text) override;
     void moveTicketCaretToEnd() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildControls();
@@ -63,4 +67,5 @@ private:
     // What the request under way will say once it is over; empty when its message box said it.
     QString m_outcome;
     QStyle* m_classicStyle = nullptr;
+    bool m_iconGiven = false;
 };

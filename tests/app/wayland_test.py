@@ -71,6 +71,8 @@ def main():
             x11 = session.start([program], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
             window = x11_window(WINDOW_TITLE)
+            # The icon is given once the first frame is shown.
+            polled(lambda: sorted(icon_sizes(window)) == [(s, s) for s in ICON_SIZES])
             sizes = icon_sizes(window)
             check(sorted(sizes) == [(s, s) for s in ICON_SIZES],
                   f"x11: the window's icon comes at every size the program ships: {sizes}")

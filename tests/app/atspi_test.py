@@ -12,17 +12,12 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import Session, find, start_on_bus, wait_for  # noqa: E402
+from session import Checks, Session, find, press, start_on_bus, wait_for  # noqa: E402
 
 
 def main():
     program = sys.argv[1]
-    failures = []
-
-    def check(condition, message):
-        print(("ok: " if condition else "FAILED: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as folder:
         session = Session(folder)
@@ -64,10 +59,7 @@ def main():
             name_box.queryEditableText().setTextContents("Ann Lee")
             check(wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee"),
                   "a name is typed into the name box")
-            actions = assign.queryAction()
-            press = next(i for i in range(actions.nActions)
-                         if actions.getName(i) in ("press", "Press", "click"))
-            actions.doAction(press)
+            press(assign)
 
             text = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
             lines = text.split("\n")
@@ -83,13 +75,11 @@ def main():
                   "the booking is announced by a notification shown with the ticket's line")
             check(name_box.queryText().getText(0, -1) == "", "the name box is cleared")
         except AssertionError as error:
-            failures.append(str(error))
-            print("FAILED:", error)
+            check.stopped(error)
         finally:
             session.close()
 
-    print("all checks passed" if not failures else f"{len(failures)} checks failed")
-    return 1 if failures else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

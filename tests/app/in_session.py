@@ -7,11 +7,10 @@ Run with the system interpreter.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
-from session import Session
+from session import Session, run
 
 
 def main():
@@ -29,7 +28,11 @@ def main():
                 env = session.wayland_environment()
             else:
                 sys.exit(f"unknown session: {mode}")
-            return subprocess.run(command, env=env).returncode
+            # Ends before CTest's time limit, so that what the session started is stopped.
+            return run(command, env=env, timeout=100).returncode
+        except AssertionError as error:
+            print("FAILED:", error)
+            return 1
         finally:
             session.close()
 

@@ -8,13 +8,12 @@ started. Run with the system interpreter: orca_test.py PROGRAM
 """
 
 import re
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import Session, wait_for  # noqa: E402
+from session import Checks, Session, run, wait_for  # noqa: E402
 
 WINDOW_BOOKINGS = 18  # the window seats of the aircraft
 
@@ -24,8 +23,9 @@ class Speech:
 
     LINE = re.compile(r" - SPEECH OUTPUT: '(.*)'\s*[\[{]")
 
-    def __init__(self, log):
+    def __init__(self, log, session):
         self.log = log
+        self.session = session
         self.heard = []
         self.read_up_to = 0  # characters of the log taken into `heard`
         self.position = 0  # lines of `heard` already matched
@@ -53,6 +53,7 @@ class Speech:
         pattern = wanted if isinstance(wanted, re.Pattern) else re.compile(re.escape(wanted) + "$")
 
         def said():
+            self.session.check_orca_runs()
             self._poll()
             for index in range(self.position, len(self.heard)):
                 if pattern.match(self.heard[index]):
@@ -70,7 +71,7 @@ class Speech:
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=False)
+    return run(["xdotool", *args], capture_output=True, text=True, check=False)
 
 
 def press(*keys):
@@ -104,12 +105,7 @@ def dismiss_box(title):
 
 def main():
     program = sys.argv[1]
-    failures = []
-
-    def check(condition, message):
-        print(("ok: " if condition else "FAILED: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as folder:
         session = Session(folder)
@@ -118,7 +114,7 @@ def main():
             session.open()
             session.set_screen_reader_flag()
             session.start_speech_server()
-            speech = Speech(session.start_orca())
+            speech = Speech(session.start_orca(), session)
             speech.expect("Screen reader on.", timeout=30)
 
             errors = open(Path(folder) / "program.err", "w")
@@ -251,18 +247,16 @@ def main():
 
             check(running.poll() is None, "the program is still running")
         except AssertionError as error:
-            failures.append(str(error))
-            print("FAILED:", error)
+            check.stopped(error)
         finally:
             session.close()
-            if failures and speech is not None:
+            if check.failures and speech is not None:
                 print("the screen reader said:", *speech.heard, sep="\n  ")
-            if failures and session.orca is not None:
+            if check.failures and session.orca is not None:
                 print(f"the screen reader ended with {session.orca.returncode}; its output:",
                       (Path(folder) / "orca.out").read_text().strip()[-2000:], sep="\n")
 
-    print("all checks passed" if not failures else f"{len(failures)} checks failed")
-    return 1 if failures else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

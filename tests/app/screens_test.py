@@ -10,14 +10,13 @@ interpreter, which has pyatspi: screens_test.py PROGRAM SCREEN_CHECK [FOLDER_FOR
 """
 
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 from pathlib import Path
 
-from session import (Session, find, start_on_bus, wait_for, weston_screenshot,
-                     weston_toplevel)
+from session import (Checks, Session, find, press, run, start_on_bus, wait_for,
+                     weston_screenshot, weston_toplevel)
 
 APP_ID = "com.tamrixair.Reservations"
 WIDTH, HEIGHT = 1280, 1024
@@ -28,12 +27,7 @@ TITLE_BAR = 15  # a point of the title bar, below the window's top edge
 def main():
     program, screen_check = sys.argv[1:3]
     keep = Path(sys.argv[3]) if len(sys.argv) > 3 else None
-    failures = []
-
-    def check(condition, message):
-        print(("ok: " if condition else "FAILED: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     with tempfile.TemporaryDirectory() as name:
         folder = Path(name)
@@ -52,34 +46,49 @@ def main():
                 return WIDTH * sum(SCALES[:output]) + (x - left) * scale, y * scale
 
             def pointer_to(output, x, y):
-                subprocess.run(["xdotool", "mousemove", *map(str, on_x(output, x, y))],
-                               check=True)
-
-            def drag(output, start, end):
-                """Presses at start and lets go at end, both on the one output, moving in steps
-                as a hand does: weston follows the pointer only within an output's window."""
-                pointer_to(output, *start)
-                subprocess.run(["xdotool", "mousedown", "1"], check=True)
-                # The press goes to the program, whose title bar then asks weston to move the
-                # window; a motion before weston has begun the move is lost. Nothing shows
-                # when it has begun, so the hand waits a moment, as a hand does.
-                time.sleep(0.2)
-                steps = 12
-                for i in range(1, steps + 1):
-                    pointer_to(output, start[0] + (end[0] - start[0]) * i // steps,
-                               start[1] + (end[1] - start[1]) * i // steps)
-                subprocess.run(["xdotool", "mouseup", "1"], check=True)
+                run(["xdotool", "mousemove", *map(str, on_x(output, x, y))], check=True)
 
             def window():
                 return wait_for("the window on weston",
                                 lambda: weston_toplevel(environment, APP_ID))
+
+            def drag(output, start, end):
+                """Presses at start and lets go at end, both on the one output, moving in steps
+                as a hand does: weston follows the pointer only within an output's window."""
+                frame = window()["frame"]
+                pointer_to(output, *start)
+                run(["xdotool", "mousedown", "1"], check=True)
+                try:
+                    # The press goes to the program, whose title bar then asks weston to move
+                    # the window; a motion before weston has begun the move is lost. So the
+                    # hand moves a little, and again, until the window follows.
+                    toward = 1 if end[0] >= start[0] else -1
+                    nudge = {"x": start[0], "count": 0}
+
+                    def follows():
+                        # Within a few pixels of the grab, each a new place: a motion to where
+                        # the pointer already is would be no motion.
+                        nudge["count"] += 1
+                        nudge["x"] = start[0] + toward * (1 + nudge["count"] % 4)
+                        pointer_to(output, nudge["x"], start[1])
+                        return window()["frame"] != frame
+
+                    wait_for("the window to follow the pressed pointer", follows, timeout=10,
+                             step=0.02)
+                    steps = 12
+                    for i in range(1, steps + 1):
+                        pointer_to(output, nudge["x"] + (end[0] - nudge["x"]) * i // steps,
+                                   start[1] + (end[1] - start[1]) * i // steps)
+                finally:
+                    run(["xdotool", "mouseup", "1"], check=True)
 
             def move_to(output):
                 """Drags the title bar until the window shows on that output alone, grabbing
                 it where it lies on one output and dragging within that output, and again
                 from where it then lies, as a hand would."""
                 goal = WIDTH * output + 40  # the window's left edge, well inside the output
-                for _ in range(8):
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline:
                     view = window()
                     if view["outputs"] == [output]:
                         return view
@@ -100,11 +109,25 @@ def main():
                         on = 1 - output
                         grab = farthest(on)
                     end = min(max(grab + goal - left, WIDTH * on + 4), WIDTH * (on + 1) - 4)
-                    drag(on, (grab, top + TITLE_BAR), (end, top + TITLE_BAR))
-                return wait_for(f"the window on screen {output} alone",
-                                lambda: (lambda view: view and view["outputs"] == [output]
-                                         and view)(weston_toplevel(environment, APP_ID)),
-                                timeout=2)
+                    try:
+                        drag(on, (grab, top + TITLE_BAR), (end, top + TITLE_BAR))
+                    except AssertionError as error:
+                        # A press the program missed moves nothing; the hand grabs again.
+                        print("grabbing again after:", error)
+                        continue
+                    # Weston says which outputs show the window once it has drawn it there.
+                    try:
+                        return wait_for(f"the window on screen {output} alone",
+                                        lambda: (lambda v: v and v["outputs"] == [output] and v)(
+                                            weston_toplevel(environment, APP_ID)), timeout=2)
+                    except AssertionError:
+                        pass
+                view = window()
+                if view["outputs"] == [output]:
+                    return view
+                raise AssertionError(f"the window did not come to screen {output} alone in "
+                                     f"30 s of dragging; it is at {view['frame']} on screens "
+                                     f"{view['outputs']}")
 
             def shows_drawings(output):
                 scale = SCALES[output]
@@ -113,8 +136,8 @@ def main():
                 def sharp():
                     shot = weston_screenshot(folder, environment)
                     said["shot"] = shot
-                    said["result"] = subprocess.run([screen_check, "drawings", str(shot),
-                                                     str(scale)], capture_output=True, text=True)
+                    said["result"] = run([screen_check, "drawings", str(shot), str(scale)],
+                                         capture_output=True, text=True)
                     return said["result"].returncode == 0
 
                 try:
@@ -142,9 +165,7 @@ def main():
             ticket = find(main_window, "Ticket", "text")
             name_box.queryEditableText().setTextContents("Ann Lee")
             wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
-            actions = find(main_window, "ASSIGN SEAT", "push button").queryAction()
-            actions.doAction(next(i for i in range(actions.nActions)
-                                  if actions.getName(i) in ("press", "Press", "click")))
+            press(find(main_window, "ASSIGN SEAT", "push button"))
             booked = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
 
             shots = [shows_drawings(1)]
@@ -163,13 +184,11 @@ def main():
                 for index, shot in enumerate(shots):
                     shutil.copy(shot, keep / f"two-screens-{index}.png")
         except AssertionError as error:
-            failures.append(str(error))
-            print("FAILED:", error)
+            check.stopped(error)
         finally:
             session.close()
 
-    print("all checks passed" if not failures else f"{len(failures)} checks failed")
-    return 1 if failures else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

@@ -15,6 +15,46 @@ import time
 from pathlib import Path
 
 
+def run(argv, timeout=15, **kwargs):
+    """subprocess.run with a time limit: a tool that hangs fails the test with a message that
+    names it, and the test's cleanup still runs."""
+    try:
+        return subprocess.run(argv, timeout=timeout, **kwargs)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"{' '.join(map(str, argv))} did not finish within {timeout} s") \
+            from None
+
+
+class Checks:
+    """The checks of one test: each says ok or FAILED as it is made, and what failed is
+    summed up at the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, message):
+        print(("ok: " if condition else "FAILED: ") + message)
+        if not condition:
+            self.failures.append(message)
+
+    def stopped(self, error):
+        """Records what ended the test early."""
+        self.failures.append(str(error))
+        print("FAILED:", error)
+
+    def exit_status(self):
+        print("all checks passed" if not self.failures
+              else f"{len(self.failures)} checks failed")
+        return 1 if self.failures else 0
+
+
+def press(node):
+    """Does a node's press action over AT-SPI, as a screen reader's user does."""
+    actions = node.queryAction()
+    actions.doAction(next(i for i in range(actions.nActions)
+                          if actions.getName(i) in ("press", "Press", "click")))
+
+
 def wait_for(what, check, timeout=15.0, step=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -81,8 +121,8 @@ def weston_screenshot(folder, environment):
     """What weston shows, through its own screenshooter; returns the PNG's path in folder."""
     folder = Path(folder)
     before = set(folder.glob("wayland-screenshot-*.png"))
-    subprocess.run(["weston-screenshooter"], cwd=folder, env=environment, check=True,
-                   timeout=15, stdout=subprocess.DEVNULL)
+    run(["weston-screenshooter"], cwd=folder, env=environment, check=True,
+        stdout=subprocess.DEVNULL)
     shot = (set(folder.glob("wayland-screenshot-*.png")) - before).pop()
     # Named by the second it was taken; renamed so the next one cannot take its name.
     kept = folder / f"shot-{len(list(folder.glob('shot-*.png')))}.png"
@@ -94,8 +134,8 @@ def weston_toplevel(environment, app_id):
     """Weston's own account of the program's window: its title and app id as the compositor
     got them, where the window (title bar included) and its opaque content lie, in logical
     pixels, and the indexes of the outputs it shows on; None while there is no such window."""
-    graph = subprocess.run(["timeout", "3", "weston-debug", "scene-graph"], env=environment,
-                           capture_output=True, text=True).stdout
+    graph = run(["timeout", "3", "weston-debug", "scene-graph"], env=environment,
+                capture_output=True, text=True).stdout
     view = re.search(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),.*\n"
                      r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
                      r"\s*\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\]\n"
@@ -158,7 +198,7 @@ class Session:
                 number = display.readline().strip()
             os.environ["DISPLAY"] = ":" + number
             try:
-                wait_for("the X display", lambda: number and subprocess.run(
+                wait_for("the X display", lambda: number and run(
                     ["xdpyinfo"], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL).returncode == 0, timeout=5)
                 break
@@ -179,7 +219,7 @@ class Session:
 
     @staticmethod
     def a11y_bus_is_up():
-        reply = subprocess.run(
+        reply = run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
              "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
             capture_output=True, text=True)
@@ -188,7 +228,7 @@ class Session:
     def set_screen_reader_flag(self):
         """Says on the accessibility bus that a screen reader runs, as a desktop does when one
         is turned on; programs that start afterwards export their tree for it."""
-        subprocess.run(
+        run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
              "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
              "string:ScreenReaderEnabled", "variant:boolean:true"],
@@ -220,9 +260,25 @@ class Session:
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for("the speech server", socket.exists)
 
+    @staticmethod
+    def other_orcas():
+        """The ids of the screen readers this user runs, which the screen reader looks for
+        as it starts (it names its process orca) and refuses to start beside."""
+        return run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], capture_output=True,
+                   text=True).stdout.split()
+
+    def _another_orca(self, pids):
+        return AssertionError(
+            f"another screen reader of this user runs (pid {', '.join(pids)}), perhaps another "
+            "run of this test, and the screen reader starts only once per user: run the test "
+            "again when that one has ended")
+
     def start_orca(self):
         """Starts the screen reader with preferences of its own and its debug log in the
-        session's folder; returns the log's path."""
+        session's folder; returns the log's path. Fails, saying so, when another one of this
+        user runs."""
+        if pids := self.other_orcas():
+            raise self._another_orca(pids)
         prefs = self.folder / "orca-prefs"
         prefs.mkdir()
         log = self.folder / "orca.log"
@@ -231,6 +287,17 @@ class Session:
              "--debug-file", str(log), "--disable", "braille"],
             stdout=open(self.folder / "orca.out", "w"), stderr=subprocess.STDOUT)
         return log
+
+    def check_orca_runs(self):
+        """Raises, with what the screen reader said, once it has stopped; plainly when it
+        stopped because another one of this user runs."""
+        if self.orca is None or self.orca.poll() is None:
+            return
+        said = (self.folder / "orca.out").read_text(errors="replace").strip()
+        if pids := self.other_orcas():
+            raise self._another_orca(pids)
+        raise AssertionError(f"the screen reader stopped with {self.orca.returncode}: "
+                             f"{said[-2000:]!r}")
 
     def stop_orca(self):
         # It looks at SIGTERM only when its next event arrives, so it gets a while to leave.
@@ -250,7 +317,7 @@ class Session:
         home.mkdir(exist_ok=True)
 
         def managed():
-            root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+            root = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                   capture_output=True, text=True).stdout
             if "window id" in root:
                 return True
@@ -290,8 +357,8 @@ class Session:
         windows = {}
 
         def mapped():
-            tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
-                                  text=True).stdout
+            tree = run(["xwininfo", "-root", "-children"], capture_output=True,
+                       text=True).stdout
             for window, index in re.findall(r"(0x[0-9a-f]+) \"Weston Compositor - screen(\d+)\"",
                                             tree):
                 windows[int(index)] = int(window, 16)
@@ -300,8 +367,8 @@ class Session:
         wait_for("weston's output windows", mapped)
         x = 0
         for index, scale in enumerate(scales):
-            subprocess.run(["xdotool", "windowmove", "--sync", str(windows[index]), str(x), "0"],
-                           check=True, stdout=subprocess.DEVNULL)
+            run(["xdotool", "windowmove", "--sync", str(windows[index]), str(x), "0"],
+                check=True, stdout=subprocess.DEVNULL)
             x += width * scale
         return [windows[i] for i in range(len(scales))]
 
@@ -339,10 +406,4 @@ class Session:
     def close(self):
         self.stop_orca()
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            self.stop(process)

@@ -15,8 +15,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-from session import (Session, find, start_on_bus, wait_for, walk, weston_screenshot,
-                     weston_toplevel)
+from session import (Checks, Session, find, press, run, start_on_bus, wait_for, walk,
+                     weston_screenshot, weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
@@ -26,15 +26,15 @@ CURSOR = "41,112,16,41"
 
 
 def x11_window(title):
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
-                           capture_output=True, text=True, timeout=15).stdout.split()
+    found = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                capture_output=True, text=True).stdout.split()
     return int(found[0])
 
 
 def icon_sizes(window):
     """The sizes of the pictures in the window's _NET_WM_ICON, which xprop draws one by one."""
-    shown = subprocess.run(["xprop", "-len", "100000000", "-id", str(window), "_NET_WM_ICON"],
-                           capture_output=True, text=True).stdout
+    shown = run(["xprop", "-len", "100000000", "-id", str(window), "_NET_WM_ICON"],
+                capture_output=True, text=True).stdout
     return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", shown)]
 
 
@@ -49,15 +49,10 @@ def polled(condition, timeout=10):
 def main():
     program, screen_check, desktop_entry = sys.argv[1:4]
     app_id = Path(desktop_entry).name.removesuffix(".desktop")
-    failures = []
-
-    def check(condition, message):
-        print(("ok: " if condition else "FAILED: ") + message)
-        if not condition:
-            failures.append(message)
+    check = Checks()
 
     def run_check(*arguments):
-        return subprocess.run([screen_check, *arguments], capture_output=True, text=True)
+        return run([screen_check, *arguments], capture_output=True, text=True)
 
     with tempfile.TemporaryDirectory() as name:
         folder = Path(name)
@@ -119,11 +114,6 @@ def main():
             assign = find(main_window, "ASSIGN SEAT", "push button")
             ticket = find(main_window, "Ticket", "text")
 
-            def press(node):
-                actions = node.queryAction()
-                actions.doAction(next(i for i in range(actions.nActions)
-                                      if actions.getName(i) in ("press", "Press", "click")))
-
             press(assign)
             box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
                                                                  "alert"))
@@ -161,13 +151,11 @@ def main():
                   "unscaled: " + " / ".join(last["said"].stdout.strip().splitlines()))
             session.stop(fine)
         except AssertionError as error:
-            failures.append(str(error))
-            print("FAILED:", error)
+            check.stopped(error)
         finally:
             session.close()
 
-    print("all checks passed" if not failures else f"{len(failures)} checks failed")
-    return 1 if failures else 0
+    return check.exit_status()
 
 
 if __name__ == "__main__":

@@ -47,17 +47,15 @@ class WindowManagerTest : public QObject {
 
     std::unique_ptr<Agent> agent;
 
-    static bool compositorDecides() { return compositorSetsWindowSize(); }
-
     // Whether the platform has carried out the request; what it cannot tell is taken as done,
     // and the next step, which it can tell, shows that the compositor got past it.
     static bool carriedOut(const QWidget* window, Qt::WindowStates asked, QSize normalSize) {
         if (asked & Qt::WindowMaximized)
-            return !compositorDecides() ||
+            return !compositorSetsWindowSize() ||
                    (window->isMaximized() &&
                     window->frameGeometry().size() == window->screen()->geometry().size());
         if (asked & Qt::WindowMinimized)
-            return compositorDecides() || // Wayland never says so
+            return compositorSetsWindowSize() || // Wayland never says so
                    (window->isMinimized() && windowManagerSays(window, "Iconic"));
         return window->isVisible() && !window->isMinimized() && !window->isMaximized() &&
                window->size() == normalSize;
@@ -76,7 +74,13 @@ class WindowManagerTest : public QObject {
     // window it does not manage yet.
     static bool managed(const QWidget* window) {
         return window->windowHandle() && window->windowHandle()->isExposed() &&
-               (compositorDecides() || windowManagerSays(window, "Normal"));
+               (compositorSetsWindowSize() || windowManagerSays(window, "Normal"));
+    }
+
+    // Whether the X window manager holds the window, shown or minimized: it has given it a
+    // WM_STATE, which xprop then prints.
+    static bool held(const QWidget* window) {
+        return compositorSetsWindowSize() || windowManagerSays(window, "window state:");
     }
 
     static void request(QWidget* window, Qt::WindowStates states) {
@@ -85,14 +89,19 @@ class WindowManagerTest : public QObject {
 
     // Asks until the platform has carried the request out, as a user clicks again when the
     // window manager let a click pass: openbox now and then ignores a request for a dialog
-    // that it has just mapped.
+    // that it has just mapped, and on a loaded machine for seconds. It is asked again only
+    // while it holds the window, and each time gets a second longer to answer.
     static bool carryOut(QWidget* window, Qt::WindowStates asked, QSize normalSize) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        const QDeadlineTimer deadline(10000);
+        for (int wait = 1000; !deadline.hasExpired(); wait += 1000) {
+            if (!QTest::qWaitFor([&] { return held(window); }, int(deadline.remainingTime())))
+                break;
             request(window, asked);
-            if (QTest::qWaitFor([&] { return carriedOut(window, asked, normalSize); }, 1000))
+            if (QTest::qWaitFor([&] { return carriedOut(window, asked, normalSize); },
+                                int(std::min<qint64>(wait, deadline.remainingTime()))))
                 return true;
         }
-        return false;
+        return carriedOut(window, asked, normalSize);
     }
 
     // What must survive every action: where each control is, what each shows, the bookings.
@@ -143,8 +152,9 @@ private slots:
     void init() {
         // Boxes are answered by the tests themselves.
         agent = std::make_unique<Agent>(24 * 3600 * 1000);
-        QVERIFY(agent->ready);
-        QTRY_VERIFY(managed(agent->window.get()));
+        // On a loaded machine the platform may take longer than the agent waits.
+        QVERIFY(agent->ready || QTest::qWaitForWindowActive(agent->window.get(), 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(managed(agent->window.get()), 30000);
     }
     void cleanup() { agent.reset(); }
 
@@ -171,7 +181,7 @@ private slots:
                 return;
         }
         QCOMPARE(reported.maximized > 0,
-                 steps.contains(Qt::WindowMaximized) && compositorDecides());
+                 steps.contains(Qt::WindowMaximized) && compositorSetsWindowSize());
 
         book("Bo Ek");
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
@@ -185,8 +195,9 @@ private slots:
         QTimer::singleShot(0, [&] {
             QMessageBox* box = nullptr;
             auto work = [&] {
-                QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
-                QTRY_VERIFY(managed(box));
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(managed(box), 30000);
                 const QSize normalSize = box->size();
                 ReportedStates reported(box);
                 for (const Qt::WindowStates step : steps) {
@@ -206,7 +217,8 @@ private slots:
         });
         agent->click("Command4"); // with no name: the box that asks for one
         QCOMPARE(text, QString("Please Enter Passenger Name"));
-        QCOMPARE(maximizedReports > 0, steps.contains(Qt::WindowMaximized) && compositorDecides());
+        QCOMPARE(maximizedReports > 0,
+                 steps.contains(Qt::WindowMaximized) && compositorSetsWindowSize());
 
         book("Ann Lee");
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));

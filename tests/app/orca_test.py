@@ -65,6 +65,8 @@ class Speech:
             return wait_for(f"the screen reader to say {pattern.pattern!r}", said,
                             timeout=timeout)
         except AssertionError:
+            # What ended the screen reader tells more than what it did not say.
+            self.session.check_orca_runs()
             recent = self.heard[self.position:][-12:]
             raise AssertionError(f"the screen reader did not say {pattern.pattern!r}; "
                                  f"it said {recent!r}") from None

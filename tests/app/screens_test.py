@@ -82,6 +82,14 @@ def main():
                 finally:
                     run(["xdotool", "mouseup", "1"], check=True)
 
+            def alone(view, output):
+                """Whether the window, title bar included, lies wholly on that output: a
+                window partly beyond the desktop's edge also shows on that output alone."""
+                left, top, right, bottom = view["frame"] if view else (0, 0, 0, 0)
+                return (view is not None and view["outputs"] == [output]
+                        and WIDTH * output <= left and right <= WIDTH * (output + 1)
+                        and 0 <= top and bottom <= HEIGHT)
+
             def move_to(output):
                 """Drags the title bar until the window shows on that output alone, grabbing
                 it where it lies on one output and dragging within that output, and again
@@ -90,7 +98,7 @@ def main():
                 deadline = time.monotonic() + 30
                 while time.monotonic() < deadline:
                     view = window()
-                    if view["outputs"] == [output]:
+                    if alone(view, output):
                         return view
                     left, top, right, _ = view["frame"]
                     # Clear of the title bar's icon and buttons.
@@ -118,12 +126,12 @@ def main():
                     # Weston says which outputs show the window once it has drawn it there.
                     try:
                         return wait_for(f"the window on screen {output} alone",
-                                        lambda: (lambda v: v and v["outputs"] == [output] and v)(
+                                        lambda: (lambda v: alone(v, output) and v)(
                                             weston_toplevel(environment, APP_ID)), timeout=2)
                     except AssertionError:
                         pass
                 view = window()
-                if view["outputs"] == [output]:
+                if alone(view, output):
                     return view
                 raise AssertionError(f"the window did not come to screen {output} alone in "
                                      f"30 s of dragging; it is at {view['frame']} on screens "
@@ -171,7 +179,7 @@ def main():
             shots = [shows_drawings(1)]
             for output in (0, 1):
                 view = move_to(output)
-                check(view["outputs"] == [output], f"the window moved to screen {output}")
+                check(alone(view, output), f"the window moved to screen {output}")
                 shots.append(shows_drawings(output))
                 check(ticket.queryText().getText(0, -1) == booked,
                       f"on screen {output} the ticket of the booking made first is still there")

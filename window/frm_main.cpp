@@ -202,9 +202,12 @@ void frmMain::paintEvent(QPaintEvent* event) {
     // costs a twentieth of the start-up, so it is given once the first frame is on the screen.
     if (!m_iconGiven) {
         m_iconGiven = true;
-        QMetaObject::invokeMethod(
-            this, [] { QApplication::setWindowIcon(programIcon()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "giveWindowIcon", Qt::QueuedConnection);
     }
+}
+
+void frmMain::giveWindowIcon() {
+    QApplication::setWindowIcon(programIcon());
 }
 
 void frmMain::assignClicked() {

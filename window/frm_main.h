@@ -46,6 +46,7 @@ private:
     void buildControls();
     void placeControls();
     void assignClicked();
+    Q_INVOKABLE void giveWindowIcon();
     FaceButton* buttonFor(Toggle toggle) const;
 
     BookingState m_booking;

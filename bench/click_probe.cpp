@@ -191,13 +191,13 @@ int main(int argc, char* argv[]) {
     const int flights = std::atoi(argv[1]);
     for (int f = 0; f < flights; ++f)
         for (int p = 2; p < argc; ++p) {
-            const std::string spec = argv[p];
-            const auto eq = spec.find('=');
+            const std::string argument = argv[p];
+            const auto eq = argument.find('=');
             if (eq == std::string::npos) {
                 std::fprintf(stderr, "click-probe: cannot read \"%s\"\n", argv[p]);
                 return 2;
             }
-            if (!flight(display, spec.substr(0, eq), spec.substr(eq + 1)))
+            if (!flight(display, argument.substr(0, eq), argument.substr(eq + 1)))
                 return 1;
             std::fflush(stdout);
         }

@@ -176,13 +176,13 @@ void writeReference(const std::string& folder, const Program& program) {
             }
 }
 
-std::optional<Program> parse(const std::string& spec) {
-    const auto eq = spec.find('=');
-    const auto at = spec.find('@');
+std::optional<Program> parse(const std::string& argument) {
+    const auto eq = argument.find('=');
+    const auto at = argument.find('@');
     if (eq == std::string::npos || at == std::string::npos || at < eq)
         return std::nullopt;
-    Program program{spec.substr(0, eq), spec.substr(eq + 1, at - eq - 1), {}, {}};
-    std::string rest = spec.substr(at + 1);
+    Program program{argument.substr(0, eq), argument.substr(eq + 1, at - eq - 1), {}, {}};
+    std::string rest = argument.substr(at + 1);
     while (!rest.empty()) {
         Region r{};
         int used = 0;

@@ -71,7 +71,6 @@ bool SeatChart::eventFilter(QObject* watched, QEvent* event) {
     // not one whose screen changed its scale, and either way the next paint has the new ratio.
     if (watched == imgPlane && event->type() == QEvent::Paint)
         showCabin();
-    imgPlane->installEventFilter(this);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,9 +8,11 @@ bool compositorSetsWindowSize() {
 }
 
 void giveDesignSize(QWidget* window, QSize size) {
-    if (compositorSetsWindowSize())
+    if (compositorSetsWindowSize()) {
+        // The toolkit's own title bar lets its edges be dragged: never smaller than the design.
+        window->setMinimumSize(size);
         window->resize(size);
-    else
+    } else
         window->setFixedSize(size);
 }
 

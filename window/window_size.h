@@ -3,7 +3,7 @@
 // size and offers no maximize for such a window. A Wayland compositor does not: it tells a
 // maximized or full-screen window the size to take and ends the connection of one that keeps
 // another, and Qt 6.4's own title bar offers maximize even to a fixed-size window. There a
-// window announces no size limit and takes what it is given; nothing inside reacts to that.
+// window announces no upper size limit and takes what it is given; nothing inside reacts to that.
 
 #include <QMessageBox>
 
@@ -11,7 +11,7 @@
 bool compositorSetsWindowSize();
 
 // Gives a top-level window the design's client area: fixed where the window manager honours it,
-// as the size it opens at where the compositor decides.
+// as the size it opens at and the least it takes where the compositor decides.
 void giveDesignSize(QWidget* window, QSize size);
 
 // The toolkit's message box, which fits itself to its text at a fixed size, made to take any

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QResource>
 #include <QString>
+#include <QStringList>
 
 namespace {
 
@@ -23,7 +24,13 @@ constexpr FontStandIn kStandIns[] = {
 // QFontDatabase::hasFamily first asks fontconfig to resolve the name as an alias, which runs
 // every substitution rule of its configuration on each call.
 bool scalable(const QString& family, const char* style) {
-    static const QStringList installed = QFontDatabase::families();
+    static const QStringList installed = [] {
+        // A family that several foundries ship is listed as "Family [Foundry]".
+        QStringList names = QFontDatabase::families();
+        for (QString& name : names)
+            name = name.section(QLatin1String(" ["), 0, 0);
+        return names;
+    }();
     return installed.contains(family, Qt::CaseInsensitive) &&
            QFontDatabase::isSmoothlyScalable(family, style);
 }

@@ -1,11 +1,11 @@
 #include "fontconfig_setup.h"
 
-#include <QtGlobal>
-
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+
 void setUpFontconfig() {
-    if (qEnvironmentVariableIsSet("FC_DEBUG"))
+    if (std::getenv("FC_DEBUG"))
         return;
     FcConfig* config = FcConfigCreate();
     if (!config)

@@ -90,7 +90,8 @@ void frmMain::buildControls() {
     // The name box and the ticket lay out their empty text as soon as they are made, in the
     // application's font; made while that is the window's, they load no font engine for a face
     // the window never shows. (QGuiApplication's setter, unlike QApplication's, leaves alone the
-    // fonts the desktop gives message boxes and menus.)
+    // fonts the desktop gives message boxes and menus. The price: once the application's font
+    // has been set, Qt no longer follows a change of the desktop's font while the program runs.)
     const QFont applicationFont = QGuiApplication::font();
     QGuiApplication::setFont(font());
     Text1 = new QLineEdit(this);

@@ -1,7 +1,7 @@
 #pragma once
 // The reservations window. It lays out its controls where the design puts them, owns the run's
-// BookingState and serves as its BookingView; a click on the assign button is the one event it
-// handles. The seat chart in the "Seating Chart" frame marks the seats given.
+// BookingState and serves as its BookingView; a click on the assign button is the one request it
+// serves. The seat chart in the "Seating Chart" frame marks the seats given.
 
 #include "booking_state.h"
 #include "booking_view.h"

@@ -123,7 +123,10 @@ def weston_screenshot(folder, environment):
     before = set(folder.glob("wayland-screenshot-*.png"))
     run(["weston-screenshooter"], cwd=folder, env=environment, check=True,
         stdout=subprocess.DEVNULL)
-    shot = (set(folder.glob("wayland-screenshot-*.png")) - before).pop()
+    new = set(folder.glob("wayland-screenshot-*.png")) - before
+    if not new:
+        raise AssertionError("weston's screenshooter wrote no picture")
+    shot = new.pop()
     # Named by the second it was taken; renamed so the next one cannot take its name.
     kept = folder / f"shot-{len(list(folder.glob('shot-*.png')))}.png"
     shot.rename(kept)
@@ -382,7 +385,8 @@ class Session:
                     f"--socket={name}", f"--log={log}"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = Path(os.environ["XDG_RUNTIME_DIR"]) / name
-        wait_for("weston", lambda: socket.exists() and "launching" in log.read_text())
+        wait_for("weston", lambda: socket.exists() and log.exists()
+                 and "launching" in log.read_text())
         self.wayland_display = name
         os.environ["WAYLAND_DISPLAY"] = name
         return log

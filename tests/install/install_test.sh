@@ -127,8 +127,11 @@ check "the copyright file states the program's licence" \
 # The desktop entry's Exec, with its field codes dropped, run as a menu would run it: the window
 # is up once the toolkit has flushed all of it to the (offscreen) screen.
 exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$id.desktop")
-read -ra command <<<"$exec_line"
-command=("${command[@]//%[fFuUdDnNickvm]/}")
+read -ra words <<<"$exec_line"
+command=()
+for word in "${words[@]}"; do
+    [[ $word == %[fFuUdDnNickvm] ]] || command+=("$word")
+done
 export PATH=$root/usr/bin:$PATH
 check "Exec ($exec_line) runs the installed program" "[[ \$(command -v '${command[0]}') == $root/usr/bin/tamrix-air ]]"
 runtime=$scratch/runtime

@@ -28,7 +28,9 @@ bool scalable(const QString& family, const char* style) {
         // A family that several foundries ship is listed as "Family [Foundry]".
         QStringList names = QFontDatabase::families();
         for (QString& name : names)
-            name = name.section(QLatin1String(" ["), 0, 0);
+            if (const qsizetype foundry = name.endsWith(u']') ? name.lastIndexOf(u" [") : -1;
+                foundry > 0)
+                name.truncate(foundry);
         return names;
     }();
     return installed.contains(family, Qt::CaseInsensitive) &&

@@ -41,6 +41,21 @@ void setColours(QWidget* widget, QPalette::ColorRole back, QRgb backColour,
     widget->setPalette(palette);
 }
 
+// The window's own captions (the banner, the labels, the buttons and the frames' titles) are
+// fixed Latin words, which need no OpenType shaping: laid out with the face's kerning table alone,
+// they leave the shaper untouched until the agent types. That spares the start the shaping
+// library's code and, for each font engine, the layout tables it copies whole, more than the
+// frames' titles cost by needing an engine of their own beside the ticket's. The name box and the
+// ticket show names in any script and keep full shaping, so they must not inherit this.
+QFont fixedText(QFont font) {
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QFont captionFont(double points) {
+    return fixedText(designFont("Tahoma", points, true));
+}
+
 constexpr qsizetype kLongTicket = 4000;
 
 // The ticket as one spoken line: its lines in order, without the empty ones and without the
@@ -75,7 +90,7 @@ void frmMain::buildControls() {
 
     Label2 = new QLabel("TAMRIX AIR RESERVATIONS", this);
     Label2->setObjectName("Label2");
-    Label2->setFont(designFont("Tahoma", design::kBannerPoints, true));
+    Label2->setFont(captionFont(design::kBannerPoints));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label2->setAutoFillBackground(true);
     setColours(Label2, QPalette::Window, design::kBannerBack, QPalette::WindowText,
@@ -84,7 +99,7 @@ void frmMain::buildControls() {
     // Label1 reaches down behind the top of Text1, so its caption sits at the top.
     Label1 = new QLabel("Passenger Name", this);
     Label1->setObjectName("Label1");
-    Label1->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+    Label1->setFont(captionFont(design::kCaptionPoints));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     // The name box and the ticket lay out their empty text as soon as they are made, in the
@@ -117,6 +132,7 @@ void frmMain::buildControls() {
 
     Frame1 = new QGroupBox("Special Features", this);
     Frame1->setObjectName("Frame1");
+    Frame1->setFont(fixedText(font()));
 
     Check1 = new FaceButton(Frame1);
     Check1->setObjectName("Check1");
@@ -131,7 +147,7 @@ void frmMain::buildControls() {
     Check3 = new FaceButton(Frame1, QColor::fromRgb(design::kWindowSeatBack));
     Check3->setObjectName("Check3");
     Check3->setText("WINDOW SEAT");
-    Check3->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+    Check3->setFont(captionFont(design::kCaptionPoints));
 
     for (FaceButton* check : {Check1, Check2})
         check->setIconSize(QSize(100, 100));
@@ -140,17 +156,19 @@ void frmMain::buildControls() {
 
     Frame2 = new QGroupBox("Checkout", this);
     Frame2->setObjectName("Frame2");
+    Frame2->setFont(fixedText(font()));
 
     Command4 = new FaceButton(Frame2, QColor::fromRgb(design::kAssignBack));
     Command4->setObjectName("Command4");
     Command4->setText("ASSIGN SEAT");
-    Command4->setFont(designFont("Tahoma", design::kCaptionPoints, true));
+    Command4->setFont(captionFont(design::kCaptionPoints));
     // Reached with Tab, but a click leaves the focus where it is: every request ends by giving
     // it back to the name box, and moving it there and back would repaint both twice.
     Command4->setFocusPolicy(Qt::TabFocus);
 
     frPlane = new QGroupBox("Seating Chart", this);
     frPlane->setObjectName("frPlane");
+    frPlane->setFont(fixedText(font()));
     m_seatChart = new SeatChart(frPlane);
 
     m_announcer = new Announcer(this);

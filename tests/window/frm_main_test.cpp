@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
@@ -445,6 +446,40 @@ private slots:
         Agent::type(agent->nameBox(), name);
         agent->click("Command4");
         QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+    }
+
+    // What the agent types is shaped in full, as a script whose letters join needs: each box's
+    // font gives the glyphs of the toolkit's default strategy, not unshaped ones.
+    void joiningScriptNameIsShapedInTheNameBoxAndTheTicket() {
+        const QString name = QString::fromUtf8("\u0633\u0644\u0645\u0649 \u0645\u0631\u0627\u062f");
+        const auto glyphs = [](const QString& text, QFont font,
+                               std::optional<QFont::StyleStrategy> strategy = {}) {
+            if (strategy)
+                font.setStyleStrategy(*strategy);
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            QList<quint32> indexes;
+            for (const QGlyphRun& run : layout.glyphRuns())
+                indexes += run.glyphIndexes();
+            return indexes;
+        };
+        const QFont probe = agent->nameBox()->font();
+        QVERIFY2(glyphs(name, probe, QFont::PreferDefault) !=
+                     glyphs(name, probe, QFont::PreferNoShaping),
+                 "no font here joins the sample's letters, so the test cannot tell");
+
+        Agent::type(agent->nameBox(), name);
+        agent->click("Command4");
+        const QString line = agent->ticketBox()->document()->findBlockByNumber(1).text();
+        QCOMPARE(line, "Passenger: " + name);
+        const std::pair<const char*, QFont> boxes[] = {
+            {"name box", agent->nameBox()->font()},
+            {"ticket", agent->ticketBox()->document()->defaultFont()}};
+        for (const auto& [box, font] : boxes)
+            QVERIFY2(glyphs(line, font) == glyphs(line, font, QFont::PreferDefault),
+                     qPrintable(QString("the %1 lays the name out unshaped").arg(box)));
     }
 
     void pastedLineBreaksBecomeSpacesAndTheTicketKeepsSixLines() {

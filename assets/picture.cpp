@@ -2,8 +2,12 @@
 
 #include <QResource>
 #include <QString>
+#include <QtEndian>
 
 #include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -67,8 +71,48 @@ QImage embeddedPicture(const char* name, double devicePixelRatio) {
     return image;
 }
 
-QImage embeddedIcon(int size) {
-    return embeddedRaw(QString(":/icon/icon-%1.txp").arg(size));
+bool readWindowIcon(const std::function<bool(const quint32* numbers, qsizetype count)>& take) {
+    // rcc stores a zlib stream behind the size it unpacks to, four bytes big-endian. It is
+    // inflated through one small buffer: zlib's window is 32 KiB, where unpacking it whole would
+    // take as much memory again as the icon itself.
+    const QResource resource(":/icon/window-icon.argb");
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::ZlibCompression ||
+        resource.size() < 4)
+        return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(resource.data() + 4);
+    stream.avail_in = uInt(resource.size() - 4);
+    std::vector<quint32> piece(kWindowIconPiece);
+    int status = Z_OK;
+    bool taken = true;
+    while (status == Z_OK && taken) {
+        stream.next_out = reinterpret_cast<Bytef*>(piece.data());
+        stream.avail_out = uInt(piece.size() * 4);
+        status = inflate(&stream, Z_NO_FLUSH);
+        const qsizetype bytes = qsizetype(piece.size()) * 4 - stream.avail_out;
+        if ((status != Z_OK && status != Z_STREAM_END) || bytes % 4 != 0)
+            break;
+        for (qsizetype i = 0; i < bytes / 4; ++i)
+            piece[size_t(i)] = qFromLittleEndian(piece[size_t(i)]);
+        taken = bytes == 0 || take(piece.data(), bytes / 4);
+    }
+    inflateEnd(&stream);
+    return taken && status == Z_STREAM_END && stream.avail_in == 0;
+}
+
+QByteArray windowIconEntry(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QByteArray out;
+    appendLittleEndian(out, quint32(pixels.width()));
+    appendLittleEndian(out, quint32(pixels.height()));
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            appendLittleEndian(out, row[x]);
+    }
+    return out;
 }
 
 QByteArray rawPicture(const QImage& image) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 // The scales each picture is drawn at, so a screen of any of these pixel ratios shows it
 // unscaled.
@@ -27,8 +28,17 @@ QImage embeddedPicture(const char* name, double devicePixelRatio);
 // The sizes the program's icon is drawn at, for the desktop's icon theme and the window.
 inline constexpr std::array<int, 7> kIconSizes{16, 24, 32, 48, 64, 128, 256};
 
-// The program's icon at one of those sizes; a null image if there is no such drawing.
-QImage embeddedIcon(int size);
+// The program's icon at all of those sizes, as X11 holds a window's icon in _NET_WM_ICON: for
+// each size, smallest first, its width, its height and its pixels row by row, unpremultiplied
+// ARGB, all as 32-bit numbers. Stored little-endian and compressed, it is handed out unpacked in
+// pieces of at most kWindowIconPiece numbers in the machine's order, so that no copy of the whole
+// is ever made. Returns false, having handed out all or part of it, if the stored icon is damaged
+// or `take` returns false.
+inline constexpr qsizetype kWindowIconPiece = 4096;
+bool readWindowIcon(const std::function<bool(const quint32* numbers, qsizetype count)>& take);
+
+// One size's entry of that form, for the icon's renderer.
+QByteArray windowIconEntry(const QImage& image);
 
 // The raw form: "TXP1", width and height as 32-bit little-endian numbers, then the pixels.
 QByteArray rawPicture(const QImage& image);

@@ -9,6 +9,7 @@
 #include "picture_icon.h"
 #include "seat_chart.h"
 #include "window_size.h"
+#include "x11_icon.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -217,8 +218,8 @@ void frmMain::placeControls() {
 
 void frmMain::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // Task bars under X11 read the program's icon from the window. Encoding it at every size
-    // costs a twentieth of the start-up, so it is given once the first frame is on the screen.
+    // Task bars under X11 read the program's icon from the window. Sending it at every size is
+    // not what the agent waits for, so it is given once the first frame is on the screen.
     if (!m_iconGiven) {
         m_iconGiven = true;
         QMetaObject::invokeMethod(this, "giveWindowIcon", Qt::QueuedConnection);
@@ -226,7 +227,8 @@ void frmMain::paintEvent(QPaintEvent* event) {
 }
 
 void frmMain::giveWindowIcon() {
-    QApplication::setWindowIcon(programIcon());
+    if (!giveX11WindowIcon(this))
+        QApplication::setWindowIcon(programIcon());
 }
 
 void frmMain::assignClicked() {
@@ -288,6 +290,7 @@ void frmMain::showMessage(const std::string& text, const std::optional<std::stri
     box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setIcon(QIcon());
+    giveX11WindowIcon(&box);
     box.exec();
 }
 

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -60,8 +61,25 @@ QIcon pictureIcon(const char* name) {
 }
 
 QIcon programIcon() {
+    QList<quint32> numbers;
+    if (!readWindowIcon([&](const quint32* piece, qsizetype count) {
+            numbers.append(QList<quint32>(piece, piece + count));
+            return true;
+        }))
+        return {};
+    // Each size: its width, its height, then its pixels.
     QIcon icon;
-    for (const int size : kIconSizes)
-        icon.addPixmap(QPixmap::fromImage(embeddedIcon(size)));
+    for (qsizetype at = 0; at + 2 <= numbers.size();) {
+        const qsizetype width = numbers[at];
+        const qsizetype height = numbers[at + 1];
+        at += 2;
+        if (width <= 0 || height <= 0 || width * height > numbers.size() - at)
+            return {};
+        QImage image(int(width), int(height), QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y, at += width)
+            std::copy_n(numbers.constData() + at, width,
+                        reinterpret_cast<QRgb*>(image.scanLine(y)));
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }

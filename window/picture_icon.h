@@ -7,5 +7,5 @@
 
 QIcon pictureIcon(const char* name);
 
-// The program's icon at every size it is drawn at.
+// The program's icon at every size it is drawn at; a null icon if the stored one is damaged.
 QIcon programIcon();

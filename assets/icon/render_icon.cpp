@@ -1,7 +1,7 @@
 // Renders the icon's source into the sizes of the hicolor theme:
 // render-icon ICON.svg OUT_DIR NAME writes OUT_DIR/NxN/apps/NAME.png for each size;
-// render-icon --raw ICON.svg OUT_DIR writes OUT_DIR/icon-N.txp, the same sizes in the raw form
-// the program embeds for its window icon.
+// render-icon --window-icon ICON.svg OUT_FILE writes the same sizes into one file, as X11 holds
+// a window's icon (see picture.h), for the program's window.
 
 #include <QDir>
 #include <QFile>
@@ -17,20 +17,21 @@
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    const bool raw = argc == 4 && QByteArray(argv[1]) == "--raw";
+    const bool windowIcon = argc == 4 && QByteArray(argv[1]) == "--window-icon";
     if (argc != 4) {
-        std::fputs(
-            "usage: render-icon ICON.svg OUT_DIR NAME | render-icon --raw ICON.svg OUT_DIR\n",
-            stderr);
+        std::fputs("usage: render-icon ICON.svg OUT_DIR NAME | "
+                   "render-icon --window-icon ICON.svg OUT_FILE\n",
+                   stderr);
         return 2;
     }
-    if (raw)
+    if (windowIcon)
         ++argv;
     QSvgRenderer renderer(QString::fromLocal8Bit(argv[1]));
     if (!renderer.isValid()) {
         std::fprintf(stderr, "render-icon: cannot read %s\n", argv[1]);
         return 1;
     }
+    QByteArray sizes;
     for (const int size : kIconSizes) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -38,13 +39,8 @@ int main(int argc, char* argv[]) {
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
         painter.end();
-        if (raw) {
-            QDir().mkpath(QString::fromLocal8Bit(argv[2]));
-            QFile file(QString("%1/icon-%2.txp").arg(QString::fromLocal8Bit(argv[2])).arg(size));
-            if (!file.open(QIODevice::WriteOnly) || file.write(rawPicture(image)) < 0) {
-                std::fprintf(stderr, "render-icon: cannot write %s\n", qPrintable(file.fileName()));
-                return 1;
-            }
+        if (windowIcon) {
+            sizes += windowIconEntry(image);
             continue;
         }
         const QString folder =
@@ -53,6 +49,13 @@ int main(int argc, char* argv[]) {
         const QString file = folder + "/" + QString::fromLocal8Bit(argv[3]) + ".png";
         if (!image.save(file)) {
             std::fprintf(stderr, "render-icon: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+    }
+    if (windowIcon) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(sizes) != sizes.size()) {
+            std::fprintf(stderr, "render-icon: cannot write %s\n", argv[2]);
             return 1;
         }
     }

@@ -8,9 +8,13 @@
 //   screen_check drawings SHOT.png SCALE
 //       prints, for each embedded picture, where its drawing at SCALE lies in SHOT, unscaled
 //       (of the cabin, the part no seat cell covers); exits 1 if one is missing
+//   screen_check icon XPROP.txt THEME_DIR NAME
+//       whether the _NET_WM_ICON that xprop printed as plain numbers holds, at each size, the
+//       pixels of the theme's THEME_DIR/NxN/apps/NAME.png; says what differs and exits 1 if not
 
 #include "picture.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -79,9 +83,64 @@ QRect parseRect(const char* text) {
 
 int usage() {
     std::fputs("usage: screen_check grab-x11 WINDOW_ID OUT.png | compare SHOT.png PART.png X Y "
-               "[X,Y,W,H] | drawings SHOT.png SCALE\n",
+               "[X,Y,W,H] | drawings SHOT.png SCALE | icon XPROP.txt THEME_DIR NAME\n",
                stderr);
     return 2;
+}
+
+// Each size in the property (width, height, then the pixels as unpremultiplied ARGB) against
+// the theme's picture of that size.
+int checkIcon(const char* printed, const QString& theme, const QString& name) {
+    QFile file(QString::fromLocal8Bit(printed));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "screen_check: cannot read %s\n", printed);
+        return 1;
+    }
+    const QByteArray text = file.readAll();
+    const qsizetype equals = text.indexOf('=');
+    QList<quint32> numbers;
+    for (const QByteArray& number : text.mid(equals + 1).split(','))
+        if (!number.trimmed().isEmpty())
+            numbers.append(number.trimmed().toUInt());
+    QStringList wrong;
+    for (qsizetype at = 0; at + 2 <= numbers.size();) {
+        const int width = int(numbers[at]);
+        const int height = int(numbers[at + 1]);
+        at += 2;
+        if (width <= 0 || height <= 0) {
+            wrong << QString("a picture of %1 x %2 pixels").arg(width).arg(height);
+            break;
+        }
+        if (qsizetype(width) * height > numbers.size() - at) {
+            wrong << QString("the %1 x %2 picture is cut short").arg(width).arg(height);
+            break;
+        }
+        const QString path =
+            QString("%1/%2x%3/apps/%4.png").arg(theme).arg(width).arg(height).arg(name);
+        const QImage expected = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        qsizetype differ = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x, ++at)
+                differ += expected.isNull() || expected.pixel(x, y) != numbers[at];
+        if (expected.isNull())
+            wrong << QString("no %1 to compare the %2 x %3 picture with")
+                         .arg(path)
+                         .arg(width)
+                         .arg(height);
+        else if (differ > 0)
+            wrong << QString("%1 of the %2 x %3 pixels differ from %4")
+                         .arg(differ)
+                         .arg(width)
+                         .arg(height)
+                         .arg(path);
+        else
+            std::printf("%d x %d\n", width, height);
+    }
+    if (numbers.isEmpty())
+        wrong << "the window has no icon";
+    for (const QString& line : wrong)
+        std::printf("%s\n", qPrintable(line));
+    return wrong.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -99,6 +158,9 @@ int main(int argc, char* argv[]) {
             static_cast<WId>(QByteArray(argv[2]).toULongLong(nullptr, 0)));
         return shown.save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     }
+
+    if (command == "icon" && argc == 5)
+        return checkIcon(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
 
     const QImage shot(QString::fromLocal8Bit(argv[2]));
     if (shot.isNull()) {

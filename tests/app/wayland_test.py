@@ -4,9 +4,9 @@ Starts a private session (a virtual X display, a D-Bus session bus, the AT-SPI b
 headless weston, and checks: the program starts on weston with nothing on standard error; its
 window shows what it shows under X11, pixel for pixel; weston knows it by the desktop entry's
 name; a booking and the missing-name box work over AT-SPI; on a screen of scale 2 the pictures
-are their 2x drawings. Under X11 it also checks the window's icon. Stops everything it started.
-Run with the system interpreter, which has pyatspi:
-wayland_test.py PROGRAM SCREEN_CHECK DESKTOP_ENTRY
+are their 2x drawings. Under X11 it also checks the window's icon against the icon theme's
+pictures. Stops everything it started. Run with the system interpreter, which has pyatspi:
+wayland_test.py PROGRAM SCREEN_CHECK DESKTOP_ENTRY ICON_THEME_DIR
 """
 
 import re
@@ -47,7 +47,7 @@ def polled(condition, timeout=10):
 
 
 def main():
-    program, screen_check, desktop_entry = sys.argv[1:4]
+    program, screen_check, desktop_entry, icon_theme = sys.argv[1:5]
     app_id = Path(desktop_entry).name.removesuffix(".desktop")
     check = Checks()
 
@@ -71,6 +71,14 @@ def main():
             sizes = icon_sizes(window)
             check(sorted(sizes) == [(s, s) for s in ICON_SIZES],
                   f"x11: the window's icon comes at every size the program ships: {sizes}")
+            numbers = folder / "icon.txt"
+            numbers.write_text(run(["xprop", "-notype", "-len", "100000000", "-id", str(window),
+                                    "-f", "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"],
+                                   capture_output=True, text=True).stdout)
+            same = run_check("icon", str(numbers), icon_theme, app_id)
+            check(same.returncode == 0,
+                  "x11: the window's icon is the theme's picture at every size: "
+                  + same.stdout.strip().replace("\n", "; "))
             reference = folder / "x11.png"
 
             def painted():

@@ -1,5 +1,6 @@
 #include "face_button.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -32,8 +33,17 @@ void drawBevel(QPainter& painter, QRect r, bool sunken) {
 FaceButton::FaceButton(QWidget* parent, QColor face) : QPushButton(parent), m_face(face) {
     setAutoDefault(false);
     setDefault(false);
-    // Every pixel of the face is painted, so a press never repaints the frame behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool FaceButton::event(QEvent* event) {
+    // Every pixel of the face is painted, so a press need not repaint the frame and the window
+    // behind it. Styles that draw rounded buttons clear the attribute as they polish a button,
+    // after it was made and whenever the style changes, so it is set again after them.
+    const bool handled = QPushButton::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
 }
 
 QColor FaceButton::faceColour() const {

@@ -6,8 +6,11 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -62,6 +65,37 @@ class FrmMainTest : public AgentTest {
         }
         return QString("in wrap mode %1").arg(int(mode));
     }
+
+    // Records which of the window's other widgets repaint any part of what lies under one
+    // widget.
+    class PaintsBehind : public QObject {
+    public:
+        explicit PaintsBehind(QWidget* front) : m_front(front) {
+            QWidget* window = front->window();
+            window->installEventFilter(this);
+            for (QWidget* widget : window->findChildren<QWidget*>())
+                if (widget != front && !front->isAncestorOf(widget))
+                    widget->installEventFilter(this);
+        }
+        QStringList painted;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                auto* widget = static_cast<QWidget*>(watched);
+                const QWidget* window = widget->window();
+                const QRect front(m_front->mapTo(window, QPoint()), m_front->size());
+                const QRegion region = static_cast<QPaintEvent*>(event)->region().translated(
+                    widget == window ? QPoint() : widget->mapTo(window, QPoint()));
+                if (region.intersects(front))
+                    painted << widget->objectName();
+            }
+            return false;
+        }
+
+    private:
+        QWidget* m_front;
+    };
 
     // Whether a scrolling control shows its vertical scroll bar while it is empty, and so
     // whatever it holds; "" for a control that does not scroll.
@@ -530,6 +564,36 @@ private slots:
         QVERIFY(!black);
         agent->request("Q", {"Check3"});
         QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+    }
+
+    // The faces paint every pixel, so a press must not repaint the frame and the window behind
+    // them: that is most of what a request costs beyond its own work.
+    void pressingAButtonRepaintsNothingBehindIt_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("style");
+        for (const char* name : {"Check1", "Check2", "Check3", "Command4"})
+            QTest::newRow(name) << name << QString();
+        QTest::newRow("Command4 after a change of style") << "Command4"
+                                                          << "Fusion";
+    }
+    void pressingAButtonRepaintsNothingBehindIt() {
+        QFETCH(QString, button);
+        QFETCH(QString, style);
+        QPushButton* pressed = agent->button(qPrintable(button));
+        if (!style.isEmpty()) {
+            QStyle* restyled = QStyleFactory::create(style);
+            QVERIFY2(restyled, qPrintable("no style " + style));
+            restyled->setParent(agent->window.get());
+            pressed->setStyle(restyled);
+        }
+        Agent::type(agent->nameBox(), "Ann Lee");
+        QCoreApplication::processEvents();
+        PaintsBehind behind(pressed);
+        agent->click(qPrintable(button));
+        QCoreApplication::processEvents();
+        QVERIFY2(behind.painted.isEmpty(), qPrintable(QString("pressing %1 repainted %2 behind it")
+                                                          .arg(button, behind.painted.join(", "))));
+        QCOMPARE(agent->boxes.take(), QStringList());
     }
 
     void buttonFacesKeepTheirColourPressedAndRaised() {

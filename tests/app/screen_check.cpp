@@ -96,14 +96,29 @@ int checkIcon(const char* printed, const QString& theme, const QString& name) {
         std::fprintf(stderr, "screen_check: cannot read %s\n", printed);
         return 1;
     }
+    // xprop prints "NAME = n, n, ..." for a property it found, and "NAME:  not found." otherwise.
     const QByteArray text = file.readAll();
     const qsizetype equals = text.indexOf('=');
+    if (equals < 0) {
+        std::printf("the window has no icon: %s\n", text.trimmed().constData());
+        return 1;
+    }
     QList<quint32> numbers;
-    for (const QByteArray& number : text.mid(equals + 1).split(','))
-        if (!number.trimmed().isEmpty())
-            numbers.append(number.trimmed().toUInt());
+    for (const QByteArray& number : text.mid(equals + 1).split(',')) {
+        bool ok = false;
+        numbers.append(number.trimmed().toUInt(&ok));
+        if (!ok) {
+            std::printf("the icon holds \"%s\", not a number\n", number.trimmed().constData());
+            return 1;
+        }
+    }
     QStringList wrong;
-    for (qsizetype at = 0; at + 2 <= numbers.size();) {
+    qsizetype at = 0;
+    while (at < numbers.size()) {
+        if (at + 2 > numbers.size()) {
+            wrong << "the icon ends in a lone number";
+            break;
+        }
         const int width = int(numbers[at]);
         const int height = int(numbers[at + 1]);
         at += 2;
@@ -111,7 +126,7 @@ int checkIcon(const char* printed, const QString& theme, const QString& name) {
             wrong << QString("a picture of %1 x %2 pixels").arg(width).arg(height);
             break;
         }
-        if (qsizetype(width) * height > numbers.size() - at) {
+        if (qsizetype(width) > (numbers.size() - at) / height) {
             wrong << QString("the %1 x %2 picture is cut short").arg(width).arg(height);
             break;
         }
@@ -136,8 +151,6 @@ int checkIcon(const char* printed, const QString& theme, const QString& name) {
         else
             std::printf("%d x %d\n", width, height);
     }
-    if (numbers.isEmpty())
-        wrong << "the window has no icon";
     for (const QString& line : wrong)
         std::printf("%s\n", qPrintable(line));
     return wrong.isEmpty() ? 0 : 1;

@@ -54,7 +54,10 @@ void FaceButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect face = rect();
     const bool sunken = isDown() || isChecked();
-    painter.fillRect(face, faceColour());
+    // Opaque whatever the theme's button colour, since the face says it paints every pixel.
+    QColor colour = faceColour();
+    colour.setAlpha(255);
+    painter.fillRect(face, colour);
     drawBevel(painter, face, sunken);
 
     QRect content = face.adjusted(3, 3, -3, -3);

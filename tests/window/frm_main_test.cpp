@@ -596,6 +596,17 @@ private slots:
         QCOMPARE(agent->boxes.take(), QStringList());
     }
 
+    // A face that says it paints every pixel must do so under a theme whose button colour is
+    // see-through, or the pixels behind it would show through stale.
+    void pictureToggleFacesStayOpaqueUnderAClearThemeColour() {
+        QPushButton* check1 = agent->button("Check1");
+        QPalette clear = check1->palette();
+        clear.setColor(QPalette::Button, QColor(0x20, 0x40, 0x60, 0x40));
+        check1->setPalette(clear);
+        const QImage face = check1->grab().toImage();
+        QCOMPARE(face.pixelColor(2, 2), QColor(0x20, 0x40, 0x60));
+    }
+
     void buttonFacesKeepTheirColourPressedAndRaised() {
         QPushButton* check3 = agent->button("Check3");
         const QImage raised = check3->grab().toImage();

@@ -73,7 +73,7 @@ QIcon programIcon() {
         const qsizetype width = numbers[at];
         const qsizetype height = numbers[at + 1];
         at += 2;
-        if (width <= 0 || height <= 0 || width * height > numbers.size() - at)
+        if (width <= 0 || height <= 0 || width > (numbers.size() - at) / height)
             return {};
         QImage image(int(width), int(height), QImage::Format_ARGB32);
         for (int y = 0; y < image.height(); ++y, at += width)

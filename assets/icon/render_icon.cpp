@@ -4,11 +4,11 @@
 // a window's icon (see picture.h), for the program's window.
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSvgRenderer>
 
 #include "picture.h"
@@ -53,8 +53,10 @@ int main(int argc, char* argv[]) {
         }
     }
     if (windowIcon) {
-        QFile file(QString::fromLocal8Bit(argv[2]));
-        if (!file.open(QIODevice::WriteOnly) || file.write(sizes) != sizes.size()) {
+        // Committed whole or not at all: a cut-short file could still unpack as a shorter icon.
+        QSaveFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::WriteOnly) || file.write(sizes) != sizes.size() ||
+            !file.commit()) {
             std::fprintf(stderr, "render-icon: cannot write %s\n", argv[2]);
             return 1;
         }

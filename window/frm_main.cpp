@@ -189,9 +189,6 @@ void frmMain::buildControls() {
              std::initializer_list<QWidget*>{Text1, Text2, Frame1, Frame2, frPlane})
             control->setStyle(m_classicStyle);
         Text2->verticalScrollBar()->setStyle(m_classicStyle);
-        // In this style the name box fills every pixel, its sunken frame included; saying so
-        // spares repainting what lies beneath at each letter typed (the name's caption and the
-        // frame's top edge, whose title is laid out again each time).
     }
 
     setTabOrder(Text1, Command4);

@@ -566,8 +566,8 @@ private slots:
         QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
     }
 
-    // The faces paint every pixel, so a press must not repaint the frame and the window behind
-    // them: that is most of what a request costs beyond its own work.
+    // The faces paint every pixel, so a click, which repaints a face as it goes down and again
+    // as it comes up, must not repaint the frame and the window behind it.
     void pressingAButtonRepaintsNothingBehindIt_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("style");

@@ -1,6 +1,7 @@
 #include "fontconfig_setup.h"
 #include "frm_main.h"
 #include "identity.h"
+#include "output_scale.h"
 
 #include <QApplication>
 
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     announceIdentity();
+    followOutputScales(app);
 
     frmMain window;
     window.show();

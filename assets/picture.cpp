@@ -91,7 +91,7 @@ bool readWindowIcon(const std::function<bool(const quint32* numbers, qsizetype c
         stream.next_out = reinterpret_cast<Bytef*>(piece.data());
         stream.avail_out = uInt(piece.size() * 4);
         status = inflate(&stream, Z_NO_FLUSH);
-        const qsizetype bytes = qsizetype(piece.size()) * 4 - stream.avail_out;
+        const qsizetype bytes = (qsizetype(piece.size()) * 4) - stream.avail_out;
         if ((status != Z_OK && status != Z_STREAM_END) || bytes % 4 != 0)
             break;
         for (qsizetype i = 0; i < bytes / 4; ++i)

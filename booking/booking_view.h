@@ -3,11 +3,12 @@
 
 #include "seat_plan.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 // Check1, Check2 and Check3 of the window.
-enum class Toggle { UnattendedChild, SpecialMeal, WindowSeat };
+enum class Toggle : std::uint8_t { UnattendedChild, SpecialMeal, WindowSeat };
 
 inline constexpr int kUnchecked = 0;
 inline constexpr int kChecked = 1;

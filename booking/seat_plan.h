@@ -4,10 +4,11 @@
 // back along one side of the cabin, then back to front along the other.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-enum class SeatClass { Window, Aisle };
+enum class SeatClass : std::uint8_t { Window, Aisle };
 
 struct Seat {
     int row;     // 1 to 9, front to back

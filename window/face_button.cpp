@@ -88,7 +88,7 @@ void FaceButton::paintEvent(QPaintEvent*) {
         }
         painter.setFont(font());
         const QPoint at(content.left(),
-                        content.top() + (content.height() - int(m_caption.size().height())) / 2);
+                        content.top() + ((content.height() - int(m_caption.size().height())) / 2));
         if (isEnabled()) {
             painter.setPen(QColor(0, 0, 0));
         } else {
@@ -100,7 +100,7 @@ void FaceButton::paintEvent(QPaintEvent*) {
     }
 
     if (hasFocus()) {
-        QPen dotted(QColor(0, 0, 0), 1, Qt::DotLine);
+        const QPen dotted(QColor(0, 0, 0), 1, Qt::DotLine);
         painter.setPen(dotted);
         painter.drawRect(face.adjusted(4, 4, -5, -5));
     }

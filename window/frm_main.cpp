@@ -66,8 +66,7 @@ QString spokenLine(QStringView ticket) {
     QString spoken;
     for (const QStringView line : ticket.tokenize(u'\n')) {
         const QStringView trimmed = line.trimmed();
-        const bool rule =
-            std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c == u'*'; });
+        const bool rule = std::ranges::all_of(trimmed, [](QChar c) { return c == u'*'; });
         if (!trimmed.isEmpty() && !rule) {
             if (!spoken.isEmpty())
                 spoken += u", ";
@@ -220,6 +219,11 @@ void frmMain::placeControls() {
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                  screen->availableGeometry())
                  .topLeft());
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    holdMinimumSize(this);
 }
 
 void frmMain::paintEvent(QPaintEvent* event) {

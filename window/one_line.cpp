@@ -24,7 +24,7 @@ bool isLineBreak(QChar c) {
 } // namespace
 
 QString oneLine(const QString& text, int* cursor) {
-    if (std::none_of(text.begin(), text.end(), isLineBreak))
+    if (std::ranges::none_of(text, isLineBreak))
         return text;
     QString line;
     line.reserve(text.size());

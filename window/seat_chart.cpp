@@ -75,7 +75,8 @@ bool SeatChart::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::size_t SeatChart::indexOf(Seat seat) {
-    return static_cast<std::size_t>(seat.row - 1) * 4 + static_cast<std::size_t>(seat.letter - 'A');
+    return (static_cast<std::size_t>(seat.row - 1) * 4) +
+           static_cast<std::size_t>(seat.letter - 'A');
 }
 
 void SeatChart::markSeatTaken(Seat seat) {

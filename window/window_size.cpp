@@ -16,6 +16,14 @@ void giveDesignSize(QWidget* window, QSize size) {
         window->setFixedSize(size);
 }
 
+void holdMinimumSize(QWidget* window) {
+    if (!compositorSetsWindowSize())
+        return;
+    const QSize least = window->size().expandedTo(window->minimumSize());
+    if (least != window->size())
+        window->resize(least);
+}
+
 bool MessageBox::sizedByCompositor() const {
     return windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }
@@ -56,4 +64,9 @@ void MessageBox::changeEvent(QEvent* event) {
     QMessageBox::changeEvent(event);
     if (refits)
         acceptAnySize();
+}
+
+void MessageBox::resizeEvent(QResizeEvent* event) {
+    QMessageBox::resizeEvent(event);
+    holdMinimumSize(this);
 }

@@ -7,12 +7,19 @@
 
 #include <QMessageBox>
 
+class QResizeEvent;
+
 // Whether the compositor, not the window, decides the size of a maximized window.
 bool compositorSetsWindowSize();
 
 // Gives a top-level window the design's client area: fixed where the window manager honours it,
 // as the size it opens at and the least it takes where the compositor decides.
 void giveDesignSize(QWidget* window, QSize size);
+
+// Takes the window's least size again where the compositor has given it less. Qt 6.8 applies
+// whatever size the compositor configures, and weston 14 configures sizes below the least one
+// announced while an edge is dragged in; Qt 6.4 keeps to the least size itself.
+void holdMinimumSize(QWidget* window);
 
 // The toolkit's message box, which fits itself to its text at a fixed size, made to take any
 // size a compositor that decides gives it.
@@ -24,6 +31,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool sizedByCompositor() const;

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
+    const QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fputs("usage: draw-pictures FONT_FILE OUT_DIR\n", stderr);
         return 2;

@@ -148,7 +148,7 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
     // Legend: one lettered square per line of seats, in the top right corner.
     painter.setFont(letteringFont(fontFamily, 9, false));
     for (int letter = 0; letter < 4; ++letter) {
-        const QRect square(355 + letter * 14, 2, 12, 12);
+        const QRect square(355 + (letter * 14), 2, 12, 12);
         painter.fillRect(square, toQColor(kSeatLineColours[static_cast<std::size_t>(letter)]));
         painter.setPen(toQColor(kWhite));
         painter.drawText(square.adjusted(0, 1, 0, 0), Qt::AlignCenter,

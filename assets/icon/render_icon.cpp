@@ -16,7 +16,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
+    const QGuiApplication app(argc, argv);
     const bool windowIcon = argc == 4 && QByteArray(argv[1]) == "--window-icon";
     if (argc != 4) {
         std::fputs("usage: render-icon ICON.svg OUT_DIR NAME | "

@@ -39,19 +39,19 @@ def main():
                 print("retrying after:", error)
                 app = start_program()
             window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
-            check(window.getRoleName() == "frame", "the main window is a frame")
+            check(window.getRole() == pyatspi.ROLE_FRAME, "the main window is a frame")
 
-            name_box = find(window, "Passenger Name", "text")
-            assign = find(window, "ASSIGN SEAT", "push button")
-            ticket = find(window, "Ticket", "text")
-            window_seat = find(window, "WINDOW SEAT", "check box")
+            name_box = find(window, "Passenger Name", pyatspi.ROLE_TEXT)
+            assign = find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
+            ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
+            window_seat = find(window, "WINDOW SEAT", pyatspi.ROLE_CHECK_BOX)
             chart = find(window, "Seat chart")
             check(None not in (name_box, assign, ticket, window_seat, chart),
                   "the name box, the ticket, the toggles, the button and the chart are found")
-            check(all(find(window, n, "check box") for n in ("Unattended Child", "Special Meal")),
+            check(all(find(window, n, pyatspi.ROLE_CHECK_BOX) for n in ("Unattended Child", "Special Meal")),
                   "the picture toggles are named for what they mean")
             check(chart.childCount == 36, "the seat chart has one child per seat")
-            check(find(chart, "Seat 1B (Aisle), free", "label") is not None,
+            check(find(chart, "Seat 1B (Aisle), free", pyatspi.ROLE_LABEL) is not None,
                   "seat 1B reads as its label and its state, free")
             states = window_seat.getState()
             check(not states.contains(pyatspi.STATE_CHECKED), "WINDOW SEAT starts unchecked")
@@ -66,11 +66,12 @@ def main():
             check(lines == ["*" * 23, "Passenger: Ann Lee", "Seat 1B (Aisle)", "", "", "*" * 23],
                   f"the ticket reads back line by line: {lines!r}")
             check(wait_for("seat 1B taken",
-                           lambda: find(chart, "Seat 1B (Aisle), taken", "label"), timeout=5),
+                           lambda: find(chart, "Seat 1B (Aisle), taken", pyatspi.ROLE_LABEL), timeout=5),
                   "seat 1B reads as taken after the booking")
-            check(find(chart, "Seat 1A (Window), free", "label") is not None,
+            check(find(chart, "Seat 1A (Window), free", pyatspi.ROLE_LABEL) is not None,
                   "seat 1A still reads as free")
-            outcome = find(window, "Passenger: Ann Lee, Seat 1B (Aisle)", "notification")
+            outcome = find(window, "Passenger: Ann Lee, Seat 1B (Aisle)",
+                           pyatspi.ROLE_NOTIFICATION)
             check(outcome is not None and outcome.getState().contains(pyatspi.STATE_SHOWING),
                   "the booking is announced by a notification shown with the ticket's line")
             check(name_box.queryText().getText(0, -1) == "", "the name box is cleared")

@@ -197,11 +197,11 @@ def main():
                                                               and v)(weston_toplevel(environment,
                                                                                      APP_ID)))
             main_window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
-            name_box = find(main_window, "Passenger Name", "text")
-            ticket = find(main_window, "Ticket", "text")
+            name_box = find(main_window, "Passenger Name", pyatspi.ROLE_TEXT)
+            ticket = find(main_window, "Ticket", pyatspi.ROLE_TEXT)
             name_box.queryEditableText().setTextContents("Ann Lee")
             wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
-            press(find(main_window, "ASSIGN SEAT", "push button"))
+            press(find(main_window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON))
             booked = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
 
             shots = [shows_drawings(1)]

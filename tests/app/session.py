@@ -95,8 +95,11 @@ def walk(node):
 
 
 def find(root, name, role=None):
+    """The first node of that name under root, and of that role (pyatspi.ROLE_…) if one is given.
+    Roles are compared as values, not by their names, which libatspi words differently by
+    version (2.46 "push button", 2.56 "button")."""
     for node in walk(root):
-        if node.name == name and (role is None or node.getRoleName() == role):
+        if node.name == name and (role is None or node.getRole() == role):
             return node
     return None
 

@@ -118,19 +118,19 @@ def main():
 
             # Over AT-SPI: the missing-name box, then a booking.
             main_window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
-            name_box = find(main_window, "Passenger Name", "text")
-            assign = find(main_window, "ASSIGN SEAT", "push button")
-            ticket = find(main_window, "Ticket", "text")
+            name_box = find(main_window, "Passenger Name", pyatspi.ROLE_TEXT)
+            assign = find(main_window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
+            ticket = find(main_window, "Ticket", pyatspi.ROLE_TEXT)
 
             press(assign)
             box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
-                                                                 "alert"))
+                                                                 pyatspi.ROLE_ALERT))
             said = [node.name for node in walk(box) if node.name]
             check("Please Enter Passenger Name" in said,
                   f"wayland: the box with no name says so: {said!r}")
-            press(find(box, "OK", "push button"))
+            press(find(box, "OK", pyatspi.ROLE_PUSH_BUTTON))
             wait_for("the box to close", lambda: find(app, "Tamrix Air Reservations",
-                                                      "alert") is None)
+                                                      pyatspi.ROLE_ALERT) is None)
 
             name_box.queryEditableText().setTextContents("Ann Lee")
             wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")

@@ -33,11 +33,17 @@ share=$scratch/prefix/usr/share
 metainfo=$share/metainfo/$id.metainfo.xml
 check "the desktop entry validates" "desktop-file-validate $share/applications/$id.desktop"
 # Pedantic validation, with one hint accepted: the id has capitals, and an id once published
-# stays, or software centres lose track of the installed program.
+# stays, or software centres lose track of the installed program. AppStream 1.0 (Debian 13) also
+# hints that <developer_name> has given way to <developer>; it still reads it as the developer's
+# name, and AppStream 0.16 (Debian 12) knows no <developer>, so the metainfo keeps the tag both
+# read and those two hints are accepted from AppStream 1.0 on.
 validation=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) || true
 printf '%s\n' "$validation" | sed 's/^/    /'
-check "the metainfo validates, pedantic, with nothing but the capitals in its id" \
-    "nothing_in \"\$(grep -E '^[EWIP]: ' <<<\"\$validation\" | grep -v ': cid-contains-uppercase-letter ')\""
+accepted=': cid-contains-uppercase-letter '
+appstream_major=$(appstreamcli --version | sed -n 's/^AppStream [a-z ]*version: \([0-9]*\)\..*/\1/p')
+(( ${appstream_major:-0} >= 1 )) && accepted+='|: developer-name-tag-deprecated$|: developer-info-missing$'
+check "the metainfo validates, pedantic, with nothing but the accepted hints" \
+    "nothing_in \"\$(grep -E '^[EWIP]: ' <<<\"\$validation\" | grep -Ev '$accepted')\""
 check "the metainfo validation ended well" "grep -q 'Validation was successful' <<<\"\$validation\""
 check "the metainfo names its package" "grep -q '<pkgname>tamrix-air</pkgname>' $metainfo"
 check "every paragraph of the metainfo is on one line" \

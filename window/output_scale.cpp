@@ -1,0 +1,66 @@
+#include "output_scale.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+#include <QtWaylandClient/private/qwaylandsurface_p.h>
+#include <QtWaylandClient/private/qwaylandwindow_p.h>
+
+namespace {
+
+// Asks the toolkit to read the window's scale again. Its Wayland surface reads it on this signal,
+// which the compositor's preferred buffer scale raises too; the class is not exported, so the
+// signal is raised by name. Queued, so that the screen change has been handled throughout first.
+void readScaleAgain(QWindow* window) {
+    auto* platformWindow = static_cast<QtWaylandClient::QWaylandWindow*>(window->handle());
+    if (platformWindow == nullptr)
+        return;
+    if (QtWaylandClient::QWaylandSurface* surface = platformWindow->waylandSurface())
+        QMetaObject::invokeMethod(surface, "preferredBufferScaleChanged", Qt::QueuedConnection);
+}
+
+class ScaleFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface && watched->isWindowType() &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated) {
+            auto* window = static_cast<QWindow*>(watched);
+            if (window->parent() == nullptr)
+                connect(window, &QWindow::screenChanged, this, &ScaleFollower::screenChanged,
+                        Qt::UniqueConnection);
+        }
+        return false;
+    }
+
+private:
+    void screenChanged() {
+        if (auto* window = qobject_cast<QWindow*>(sender()))
+            readScaleAgain(window);
+    }
+};
+
+} // namespace
+
+void followOutputScales(QCoreApplication& app) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    app.installEventFilter(new ScaleFollower(&app));
+}
+
+#else
+
+void followOutputScales(QCoreApplication&) {}
+
+#endif

@@ -7,6 +7,7 @@ screen reader says, from the lines its debug log records as SPEECH OUTPUT. Stops
 started. Run with the system interpreter: orca_test.py PROGRAM
 """
 
+import os
 import re
 import sys
 import tempfile
@@ -18,14 +19,33 @@ from session import Checks, Session, run, wait_for  # noqa: E402
 WINDOW_BOOKINGS = 18  # the window seats of the aircraft
 
 
+def orca_version():
+    """The screen reader's major version: 43 on Debian 12, 48 on Debian 13."""
+    said = run(["orca", "--version"], capture_output=True, text=True).stdout
+    return int(re.search(r"(\d+)\.\d+", said).group(1))
+
+
+# What Orca 48 (Debian 13) says in other words than Orca 43 (Debian 12), whose words the test's
+# expectations are written in. The meaning is the same: Orca 48 ends a window's name and a message
+# box's text without Orca 43's period, and reads a flat-review item without its role ("label"),
+# and libatspi 2.56 names a push button's role "button".
+ORCA_48_WORDS = {
+    "Welcome To Tamrix Air frame.": "Welcome To Tamrix Air frame",
+    "Seat 1B (Aisle), taken label.": "Seat 1B (Aisle), taken",
+    "Please Enter Passenger Name.": "Please Enter Passenger Name",
+    "No Window Seats Available.": "No Window Seats Available",
+}
+
+
 class Speech:
     """What the screen reader has said, read from its debug log as it grows."""
 
     LINE = re.compile(r" - SPEECH OUTPUT: '(.*)'\s*[\[{]")
 
-    def __init__(self, log, session):
+    def __init__(self, log, session, version):
         self.log = log
         self.session = session
+        self.version = version
         self.heard = []
         self.read_up_to = 0  # characters of the log taken into `heard`
         self.position = 0  # lines of `heard` already matched
@@ -47,10 +67,29 @@ class Speech:
         self._poll()
         return self.heard[mark:self.position]
 
+    def words(self, utterance):
+        """An utterance written in Orca 43's words, in the words of the screen reader that runs."""
+        if self.version < 48:
+            return utterance
+        utterance = ORCA_48_WORDS.get(utterance, utterance)
+        return utterance.replace(" push button.", " button.")
+
+    def notification(self):
+        """Waits for the next notification and returns its text. Orca 43 says it as one utterance,
+        "notification TEXT", with a period of its own after a text that ends in a letter; Orca 48
+        says "notification" and then the text."""
+        if self.version < 48:
+            said = self.expect(re.compile("notification "))[len("notification "):]
+            return said[:-1] if re.search(r"\w\.$", said) else said
+        self.expect("notification")
+        return self.expect(re.compile(""))
+
     def expect(self, wanted, timeout=10.0):
-        """Waits until the screen reader says `wanted` (a whole utterance, or a pattern that
-        matches one from its start) and returns it; what was said before it is passed over."""
-        pattern = wanted if isinstance(wanted, re.Pattern) else re.compile(re.escape(wanted) + "$")
+        """Waits until the screen reader says `wanted` (a whole utterance, in Orca 43's words, or a
+        pattern that matches one from its start) and returns it; what was said before it is
+        passed over."""
+        pattern = (wanted if isinstance(wanted, re.Pattern)
+                   else re.compile(re.escape(self.words(wanted)) + "$"))
 
         def said():
             self.session.check_orca_runs()
@@ -105,7 +144,17 @@ def dismiss_box(title):
     focus_window("Welcome To Tamrix Air")
 
 
+def run_as_own_user():
+    """Runs the test again as the user TAMRIX_ORCA_USER names, when root is asked to. The screen
+    reader starts once per user, and a chroot shares the host's processes, so there the test runs
+    as a user of its own, beside any screen reader of the host's."""
+    user = os.environ.get("TAMRIX_ORCA_USER")
+    if user and os.geteuid() == 0:
+        os.execvp("runuser", ["runuser", "-u", user, "--", sys.executable, *sys.argv])
+
+
 def main():
+    run_as_own_user()
     program = sys.argv[1]
     check = Checks()
 
@@ -116,7 +165,9 @@ def main():
             session.open()
             session.set_screen_reader_flag()
             session.start_speech_server()
-            speech = Speech(session.start_orca(), session)
+            # Asked first: the screen reader refuses to start beside another process of its name.
+            version = orca_version()
+            speech = Speech(session.start_orca(), session, version)
             speech.expect("Screen reader on.", timeout=30)
 
             errors = open(Path(folder) / "program.err", "w")
@@ -155,9 +206,8 @@ def main():
             speech.expect("ASSIGN SEAT push button.")
             start = speech.mark()
             press("space")
-            booked = speech.expect(re.compile("notification "))
-            check(booked == "notification Passenger: Ann Lee, Seat 1B (Aisle), "
-                            "Unattended Child, Special Meal.",
+            booked = speech.notification()
+            check(booked == "Passenger: Ann Lee, Seat 1B (Aisle), Unattended Child, Special Meal",
                   f"a booking is spoken with its passenger, seat and extras: {booked!r}")
 
             # An empty name: the message box says it once, and nothing else repeats it.
@@ -200,7 +250,7 @@ def main():
                     break
             press("KP_Insert+KP_Begin")
             seat = speech.expect(re.compile("Seat "))
-            check(seat == "Seat 1B (Aisle), taken label.",
+            check(seat == speech.words("Seat 1B (Aisle), taken label."),
                   f"flat review reads one seat with its state: {seat!r}")
             press("KP_Subtract")
             speech.expect("Leaving flat review.")
@@ -231,7 +281,9 @@ def main():
             speech.expect("Passenger Name text.")
             for number in range(1, WINDOW_BOOKINGS + 1):
                 window_request(f"W{number}")
-                speech.expect(re.compile(rf"notification Passenger: W{number}, Seat \w+ \(Window\)$"))
+                booked = speech.notification()
+                if not re.fullmatch(rf"Passenger: W{number}, Seat \w+ \(Window\)", booked):
+                    raise AssertionError(f"window booking {number} was spoken as {booked!r}")
             check(True, f"{WINDOW_BOOKINGS} window bookings are spoken")
 
             start = speech.mark()
@@ -240,9 +292,9 @@ def main():
             speech.expect("No Window Seats Available.")
             speech.expect("OK push button.")
             dismiss_box("Tamrix Air")
-            guidance = speech.expect(re.compile("notification "))
+            guidance = speech.notification()
             said = speech.since(start)
-            check(guidance == "notification Try Selecting Aisle Seat."
+            check(guidance == "Try Selecting Aisle Seat"
                   and sum(u.count("No Window Seats Available") for u in said) == 1,
                   f"a sold-out window request speaks its message once, then the guidance: "
                   f"{said!r}")

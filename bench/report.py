@@ -25,9 +25,36 @@ def machine():
         if line.startswith("model name"):
             cpu = line.split(":", 1)[1].strip()
             break
-    qt = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "libqt6core6"],
-                        capture_output=True, text=True).stdout.strip() or "unknown"
+    # Debian 13 renamed the package for its 64-bit time.
+    qt = next((version for package in ("libqt6core6", "libqt6core6t64")
+               if (version := subprocess.run(["dpkg-query", "-W", "-f=${Version}", package],
+                                             capture_output=True, text=True).stdout.strip())),
+              "unknown")
     return f"{cpu}, {os.cpu_count()} cores, Linux {platform.release()}, Qt {qt}"
+
+
+def release():
+    """The system's name, as /etc/os-release gives it: "Debian GNU/Linux 12 (bookworm)"."""
+    for line in Path("/etc/os-release").read_text().splitlines():
+        if line.startswith("PRETTY_NAME="):
+            return line.split("=", 1)[1].strip().strip('"')
+    return "an unknown system"
+
+
+def record_run(doc, table):
+    """Writes the run into the document's section for this system, in place of the last run
+    there, and leaves the other systems' runs as they are."""
+    text = doc.read_text() if doc.exists() else "# Performance\n\n"
+    system = release()
+    begin = f"<!-- bench/run --record writes the run on {system} below this line -->"
+    end = f"<!-- end of the run on {system} -->"
+    section = f"{begin}\n\n### {system}\n\nMachine: {machine()}\n\n{table}\n\n{end}"
+    if begin in text and end in text:
+        before, rest = text.split(begin, 1)
+        text = before + section + rest.split(end, 1)[1]
+    else:
+        text = text.rstrip("\n") + "\n\n" + section + "\n"
+    doc.write_text(text)
 
 
 CONTROLS = (("empty", "empty QWidget"), ("label", "one label in the banner's font"),
@@ -136,10 +163,7 @@ def main():
     print(table)
     if record:
         doc = Path("docs/performance.md")
-        text = doc.read_text() if doc.exists() else ""
-        marker = "<!-- bench/run --record writes below this line -->"
-        head = text.split(marker)[0] if marker in text else (text or "# Performance\n\n")
-        doc.write_text(f"{head}{marker}\n\nMachine: {machine()}\n\n{table}\n")
+        record_run(doc, table)
         print(f"\nwrote {doc}")
 
 

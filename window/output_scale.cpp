@@ -19,7 +19,9 @@ namespace {
 // Asks the toolkit to read the window's scale again. Its Wayland surface reads it on this signal,
 // which the compositor's preferred buffer scale raises too; the class is not exported, so the
 // signal is raised by name. Queued, so that the screen change has been handled throughout first.
-void readScaleAgain(QWindow* window) {
+// The undefined-behaviour sanitizer would check the cast against the plug-in's type information,
+// which the program does not link.
+__attribute__((no_sanitize("vptr"))) void readScaleAgain(QWindow* window) {
     auto* platformWindow = static_cast<QtWaylandClient::QWaylandWindow*>(window->handle());
     if (platformWindow == nullptr)
         return;
@@ -55,6 +57,11 @@ private:
 
 void followOutputScales(QCoreApplication& app) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    // The plug-in's classes are read as its headers laid them out when the program was built.
+    // Its library is built for exactly one release of Qt's base, so the same release of that base
+    // means the same plug-in; with another, the window is left as the toolkit draws it.
+    if (qstrcmp(qVersion(), QT_VERSION_STR) != 0)
         return;
     app.installEventFilter(new ScaleFollower(&app));
 }

@@ -2,8 +2,9 @@
 // How the program's top-level windows take their size. An X11 window manager honours a fixed
 // size and offers no maximize for such a window. A Wayland compositor does not: it tells a
 // maximized or full-screen window the size to take and ends the connection of one that keeps
-// another, and Qt 6.4's own title bar offers maximize even to a fixed-size window. There a
-// window announces no upper size limit and takes what it is given; nothing inside reacts to that.
+// another, and Qt's own title bar (6.4 and 6.8 alike) offers maximize even to a fixed-size
+// window. There a window announces no upper size limit and takes what it is given; nothing inside
+// reacts to that.
 
 #include <QMessageBox>
 

@@ -18,12 +18,13 @@ void drawBevel(QPainter& painter, QRect r, bool sunken) {
     const QColor outerBottomRight = sunken ? highlight : darkShadow;
     const QColor innerBottomRight = sunken ? light : shadow;
     for (int inset = 0; inset < 2; ++inset) {
-        const QRect ring = r.adjusted(inset, inset, -inset - 1, -inset - 1);
+        // QRect's right and bottom are its last column and row, so the outer ring lies on them.
+        const QRect ring = r.adjusted(inset, inset, -inset, -inset);
         painter.setPen(inset == 0 ? outerTopLeft : innerTopLeft);
         painter.drawLine(ring.topLeft(), ring.topRight());
         painter.drawLine(ring.topLeft(), ring.bottomLeft());
         painter.setPen(inset == 0 ? outerBottomRight : innerBottomRight);
-        painter.drawLine(ring.bottomLeft(), ring.bottomRight() + QPoint(1, 0));
+        painter.drawLine(ring.bottomLeft(), ring.bottomRight());
         painter.drawLine(ring.topRight(), ring.bottomRight());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "accessible_roles.h"
 #include "announcer.h"
+#include "composition.h"
 #include "design.h"
 #include "design_fonts.h"
 #include "face_button.h"
@@ -124,6 +125,8 @@ void frmMain::buildControls() {
     Text1->setFont(designFont("MS Sans Serif", design::kNamePoints, false));
     Text1->setMaxLength(std::numeric_limits<int>::max());
     Text1->setValidator(new OneLineValidator(Text1));
+    Text1->installEventFilter(new ShortcutKeysTypeNothing(Text1));
+    m_composition = new Composition(Text1);
     setColours(Text1, QPalette::Base, design::kTextBoxBack, QPalette::Text, design::kControlText);
 
     Text2->setObjectName("Text2");
@@ -171,6 +174,9 @@ void frmMain::buildControls() {
     // Reached with Tab, but a click leaves the focus where it is: every request ends by giving
     // it back to the name box, and moving it there and back would repaint both twice.
     Command4->setFocusPolicy(Qt::TabFocus);
+    // Return and keypad Enter press it while it has the focus, as on the agents' desktops. The
+    // window is no dialog, so Return in the name box still presses nothing.
+    Command4->setAutoDefault(true);
 
     frPlane = new QGroupBox("Seating Chart", this);
     frPlane->setObjectName("frPlane");
@@ -242,6 +248,9 @@ void frmMain::giveWindowIcon() {
 }
 
 void frmMain::assignClicked() {
+    // An input method may still be composing in the name box: a click leaves the focus there and
+    // tells it nothing, so the request would read the box without what the agent sees in it.
+    m_composition->commit();
     m_booking.assignSeat(*this);
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class Announcer;
+class Composition;
 class FaceButton;
 class QGroupBox;
 class QLabel;
@@ -67,6 +68,7 @@ private:
     QGroupBox* frPlane = nullptr;
     SeatChart* m_seatChart = nullptr;
     Announcer* m_announcer = nullptr;
+    Composition* m_composition = nullptr;
     // What the request under way will say once it is over; empty when its message box said it.
     QString m_outcome;
     QStyle* m_classicStyle = nullptr;

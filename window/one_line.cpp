@@ -1,5 +1,7 @@
 #include "one_line.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QString>
 
 #include <algorithm>
@@ -50,4 +52,14 @@ QString oneLine(const QString& text, int* cursor) {
 QValidator::State OneLineValidator::validate(QString& input, int& cursor) const {
     input = oneLine(input, &cursor);
     return Acceptable;
+}
+
+bool ShortcutKeysTypeNothing::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // The toolkit gives such a key its letter as text, and a line edit would insert it.
+        if ((key->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !key->text().isEmpty())
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -272,19 +272,21 @@ private slots:
 
     void togglesStartUncheckedAndEnabled_data() {
         QTest::addColumn<bool>("checkable");
-        QTest::newRow("Check1") << true;
-        QTest::newRow("Check2") << true;
-        QTest::newRow("Check3") << true;
-        QTest::newRow("Command4") << false;
+        QTest::addColumn<bool>("pressedByReturn"); // while it has the focus
+        QTest::newRow("Check1") << true << false;
+        QTest::newRow("Check2") << true << false;
+        QTest::newRow("Check3") << true << false;
+        QTest::newRow("Command4") << false << true;
     }
     void togglesStartUncheckedAndEnabled() {
         QFETCH(bool, checkable);
+        QFETCH(bool, pressedByReturn);
         QPushButton* button = agent->button(QTest::currentDataTag());
         QCOMPARE(button->isCheckable(), checkable);
         QVERIFY(!button->isChecked());
         QVERIFY(button->isEnabled());
         QVERIFY(!button->isDefault());
-        QVERIFY(!button->autoDefault());
+        QCOMPARE(button->autoDefault(), pressedByReturn);
     }
 
     void pictureTogglesShowTheirPictureCentredWithoutCaption() {
@@ -541,12 +543,67 @@ private slots:
         QCOMPARE(agent->nameBox()->text(), QString("Ann"));
     }
 
-    void spaceOnTheFocusedAssignButtonAssigns() {
+    // Space, Return and keypad Enter press ASSIGN SEAT once the Tab has reached it, as a focused
+    // push button is pressed on the agents' desktops.
+    void keysOnTheFocusedAssignButtonAssign_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void keysOnTheFocusedAssignButtonAssign() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         QTest::keyClicks(agent->nameBox(), "Ann");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), agent->button("Command4"));
-        QTest::keyClick(agent->button("Command4"), Qt::Key_Space);
-        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+        QTest::keyClick(agent->button("Command4"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+    }
+
+    // Return on a focused toggle is no press: the toggles keep to Space.
+    void returnOnAFocusedToggleChecksNothing() {
+        QPushButton* check3 = agent->button("Check3");
+        check3->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(check3, Qt::Key_Return);
+        QVERIFY2(!check3->isChecked(), "Return checked WINDOW SEAT");
+        QTest::keyClick(check3, Qt::Key_Space);
+        QVERIFY2(check3->isChecked(), "Space left WINDOW SEAT unchecked");
+    }
+
+    // Keys held with Alt or Meta are shortcuts and type nothing, though the toolkit gives them
+    // their letter as text; Ctrl's editing keys keep working.
+    void shortcutKeysInTheNameBox_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text"); // what the key carries, as X11 gives it
+        QTest::addColumn<QString>("name"); // the name box's text after "Maria Lopez" and the key
+        const QString typed("Maria Lopez");
+        const int alt = Qt::AltModifier;
+        const int altShift = Qt::AltModifier | Qt::ShiftModifier;
+        const int meta = Qt::MetaModifier;
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << alt << QString("a") << typed;
+        QTest::newRow("Alt+Shift+S") << int(Qt::Key_S) << altShift << QString("S") << typed;
+        QTest::newRow("Alt+W") << int(Qt::Key_W) << alt << QString("w") << typed;
+        QTest::newRow("Meta+W") << int(Qt::Key_W) << meta << QString("w") << typed;
+        QTest::newRow("Ctrl+A selects all, then a letter")
+            << int(Qt::Key_A) << ctrl << QString() << QString("x");
+        QTest::newRow("Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << QString() << QString();
+    }
+    void shortcutKeysInTheNameBox() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QLineEdit* box = agent->nameBox();
+        QTest::keyClicks(box, "Maria Lopez");
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(key), text,
+                            Qt::KeyboardModifiers(modifiers));
+        if (QTest::currentDataTag() == QByteArray("Ctrl+A selects all, then a letter"))
+            QTest::keyClicks(box, "x");
+        QCOMPARE(box->text(), name);
     }
 
     void disabledWindowToggleStaysGreyedAndUncheckable() {
@@ -616,6 +673,27 @@ private slots:
         QCOMPARE(pressed.pixelColor(12, 12), QColor(255, 255, 0));
         // Raised: light top-left edge; pressed: dark top-left edge.
         QVERIFY(raised.pixelColor(1, 20).lightness() > pressed.pixelColor(1, 20).lightness());
+    }
+
+    // The raised bevel's black edge is the face's last row and column: no strip of the face
+    // colour shows outside it.
+    void raisedBevelEndsAtTheFacesEdge_data() {
+        QTest::addColumn<QString>("button");
+        for (const char* name : {"Check1", "Check2", "Check3", "Command4"})
+            QTest::newRow(name) << name;
+    }
+    void raisedBevelEndsAtTheFacesEdge() {
+        QFETCH(QString, button);
+        const QImage face = agent->button(qPrintable(button))->grab().toImage();
+        const int right = face.width() - 1;
+        const int bottom = face.height() - 1;
+        for (const QPoint at : {QPoint(right, bottom / 2), QPoint(right / 2, bottom)})
+            QVERIFY2(face.pixelColor(at) == QColor(0, 0, 0),
+                     qPrintable(QString("%1 at %2,%3 is %4, not the bevel's black")
+                                    .arg(button)
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(face.pixelColor(at).name())));
     }
 };
 

@@ -1,0 +1,38 @@
+#include "composition.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+
+Composition::Composition(QLineEdit* box) : QObject(box), m_box(box) {
+    box->installEventFilter(this);
+}
+
+void Composition::commit() {
+    if (m_preedit.isEmpty())
+        return;
+    const QString shown = m_preedit;
+    m_handedOver = false;
+    // ibus hands the composition over on a commit, fcitx5 on a reset only.
+    QGuiApplication::inputMethod()->commit();
+    if (!m_handedOver && !m_preedit.isEmpty())
+        QGuiApplication::inputMethod()->reset();
+    if (m_handedOver)
+        return;
+    QInputMethodEvent committed;
+    committed.setCommitString(shown);
+    QCoreApplication::sendEvent(m_box, &committed);
+}
+
+bool Composition::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_box && event->type() == QEvent::InputMethod) {
+        const auto* composed = static_cast<const QInputMethodEvent*>(event);
+        m_preedit = composed->preeditString();
+        if (!composed->commitString().isEmpty())
+            m_handedOver = true;
+    } else if (watched == m_box && event->type() == QEvent::FocusOut) {
+        m_preedit.clear(); // the box drops a pre-edit it loses the focus with
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,7 +1,11 @@
 #include "window_size.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 
 bool compositorSetsWindowSize() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -69,4 +73,18 @@ void MessageBox::changeEvent(QEvent* event) {
 void MessageBox::resizeEvent(QResizeEvent* event) {
     QMessageBox::resizeEvent(event);
     holdMinimumSize(this);
+}
+
+void MessageBox::showEvent(QShowEvent* event) {
+    // The toolkit fits the box to its title in the title bar's font, plus a little; a window
+    // manager draws the title bold, beside the window's icon and three buttons about as wide as
+    // the bar is high, and cuts a title that does not fit. The box fits its text as it shows, so
+    // the text is given room for the title.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const int titleBar = metrics.horizontalAdvance(windowTitle()) + (4 * (metrics.height() + 6));
+    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(titleBar);
+    QMessageBox::showEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 class QResizeEvent;
+class QShowEvent;
 
 // Whether the compositor, not the window, decides the size of a maximized window.
 bool compositorSetsWindowSize();
@@ -23,7 +24,8 @@ void giveDesignSize(QWidget* window, QSize size);
 void holdMinimumSize(QWidget* window);
 
 // The toolkit's message box, which fits itself to its text at a fixed size, made to take any
-// size a compositor that decides gives it.
+// size a compositor that decides gives it, and wide enough for its title as a window manager
+// draws it.
 class MessageBox : public QMessageBox {
     Q_OBJECT
 public:
@@ -31,6 +33,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

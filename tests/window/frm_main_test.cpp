@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QScreen>
@@ -575,34 +576,28 @@ private slots:
     // Keys held with Alt or Meta are shortcuts and type nothing, though the toolkit gives them
     // their letter as text; Ctrl's editing keys keep working.
     void shortcutKeysInTheNameBox_data() {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::addColumn<QString>("text"); // what the key carries, as X11 gives it
-        QTest::addColumn<QString>("name"); // the name box's text after "Maria Lopez" and the key
+        QTest::addColumn<QString>("keys"); // pressed after typing "Maria Lopez"
+        QTest::addColumn<QString>("name"); // what the name box holds then
         const QString typed("Maria Lopez");
-        const int alt = Qt::AltModifier;
-        const int altShift = Qt::AltModifier | Qt::ShiftModifier;
-        const int meta = Qt::MetaModifier;
-        const int ctrl = Qt::ControlModifier;
-        QTest::newRow("Alt+A") << int(Qt::Key_A) << alt << QString("a") << typed;
-        QTest::newRow("Alt+Shift+S") << int(Qt::Key_S) << altShift << QString("S") << typed;
-        QTest::newRow("Alt+W") << int(Qt::Key_W) << alt << QString("w") << typed;
-        QTest::newRow("Meta+W") << int(Qt::Key_W) << meta << QString("w") << typed;
-        QTest::newRow("Ctrl+A selects all, then a letter")
-            << int(Qt::Key_A) << ctrl << QString() << QString("x");
-        QTest::newRow("Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << QString() << QString();
+        QTest::newRow("Alt+A") << "Alt+A" << typed;
+        QTest::newRow("Alt+Shift+S") << "Alt+Shift+S" << typed;
+        QTest::newRow("Alt+W") << "Alt+W" << typed;
+        QTest::newRow("Meta+W") << "Meta+W" << typed;
+        QTest::newRow("Ctrl+A selects all") << "Ctrl+A, X"
+                                            << "x";
+        QTest::newRow("Ctrl+X cuts") << "Ctrl+A, Ctrl+X"
+                                     << "";
+        QTest::newRow("Ctrl+V pastes what was cut") << "Ctrl+A, Ctrl+X, Ctrl+V" << typed;
+        QTest::newRow("Ctrl+C copies") << "Ctrl+A, Ctrl+C, End, Ctrl+V" << typed + typed;
+        QTest::newRow("Ctrl+Z undoes") << "Ctrl+Z"
+                                       << "";
     }
     void shortcutKeysInTheNameBox() {
-        QFETCH(int, key);
-        QFETCH(int, modifiers);
-        QFETCH(QString, text);
+        QFETCH(QString, keys);
         QFETCH(QString, name);
         QLineEdit* box = agent->nameBox();
         QTest::keyClicks(box, "Maria Lopez");
-        QTest::sendKeyEvent(QTest::Click, box, Qt::Key(key), text,
-                            Qt::KeyboardModifiers(modifiers));
-        if (QTest::currentDataTag() == QByteArray("Ctrl+A selects all, then a letter"))
-            QTest::keyClicks(box, "x");
+        QTest::keySequence(box, QKeySequence(keys));
         QCOMPARE(box->text(), name);
     }
 

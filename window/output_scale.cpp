@@ -18,7 +18,9 @@ namespace {
 
 // Asks the toolkit to read the window's scale again. Its Wayland surface reads it on this signal,
 // which the compositor's preferred buffer scale raises too; the class is not exported, so the
-// signal is raised by name. Queued, so that the screen change has been handled throughout first.
+// signal is raised by name. Raised at once, while the toolkit is handling the screen change: the
+// new ratio it then announces is handled in the same pass, before the repaint it asks for, which
+// would otherwise find the window's cached ratio stale (Qt warns of that on standard error).
 // The undefined-behaviour sanitizer would check the cast against the plug-in's type information,
 // which the program does not link.
 __attribute__((no_sanitize("vptr"))) void readScaleAgain(QWindow* window) {
@@ -26,7 +28,7 @@ __attribute__((no_sanitize("vptr"))) void readScaleAgain(QWindow* window) {
     if (platformWindow == nullptr)
         return;
     if (QtWaylandClient::QWaylandSurface* surface = platformWindow->waylandSurface())
-        QMetaObject::invokeMethod(surface, "preferredBufferScaleChanged", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(surface, "preferredBufferScaleChanged", Qt::DirectConnection);
 }
 
 class ScaleFollower : public QObject {

@@ -32,7 +32,9 @@ bool Composition::eventFilter(QObject* watched, QEvent* event) {
         if (!composed->commitString().isEmpty())
             m_handedOver = true;
     } else if (watched == m_box && event->type() == QEvent::FocusOut) {
-        m_preedit.clear(); // the box drops a pre-edit it loses the focus with
+        // The input method ends or moves the composition as the box loses the focus, and tells
+        // the new focus, not the box; kept, it would be given to the box twice.
+        m_preedit.clear();
     }
     return QObject::eventFilter(watched, event);
 }

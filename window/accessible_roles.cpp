@@ -1,18 +1,21 @@
 #include "accessible_roles.h"
 
+#include "accessible_proxy.h"
 #include "announcer.h"
+#include "focus_selection.h"
 #include "seat_chart.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QString>
+#include <QWidget>
+
+#include <utility>
 
 namespace {
 
-QAccessibleInterface* accessibleWithRole(const QString& className, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (!widget)
-        return nullptr;
+QAccessibleInterface* ownInterface(const QString& className, QWidget* widget) {
     if (className == QLatin1String("frmMain"))
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("SeatChart"))
@@ -25,9 +28,32 @@ QAccessibleInterface* accessibleWithRole(const QString& className, QObject* obje
     return nullptr;
 }
 
+// The widget whose interface the toolkit is making for this factory to correct; while it does,
+// this factory leaves that widget to the toolkit's own.
+QObject* g_askingToolkitFor = nullptr;
+
+QAccessibleInterface* correctedInterface(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || object == g_askingToolkitFor)
+        return nullptr;
+    // The interface corrected is kept in the toolkit's cache, which deletes it with the object.
+    // The cache holds an object's newer interface, the corrected one, first and deletes both.
+    QAccessibleInterface* inner = ownInterface(className, widget);
+    if (inner) {
+        QAccessible::registerAccessibleInterface(inner);
+    } else {
+        // The toolkit's own, from its factories, through the one call that makes and caches it.
+        QObject* const outer = std::exchange(g_askingToolkitFor, object);
+        inner = QAccessible::queryAccessibleInterface(object);
+        g_askingToolkitFor = outer;
+    }
+    return inner ? new CorrectedAccessible(inner) : nullptr;
+}
+
 } // namespace
 
 void installAccessibleRoles() {
-    static const bool installed = (QAccessible::installFactory(accessibleWithRole), true);
+    static const bool installed = (QAccessible::installFactory(correctedInterface), true);
     (void)installed;
+    leaveFocusSelectionsUnsaid();
 }

@@ -1,0 +1,79 @@
+#pragma once
+// What assistive technology reads of a widget is what the toolkit tells it, with three
+// corrections, made for every widget of the program:
+// - Places are in the screen's device pixels. On X11, Qt 6.4 to 6.8 tell the AT-SPI bridge every
+//   place in logical pixels, while the X server's pixels are device pixels: at any scale but 1, a
+//   magnifier that follows the focus, or a screen reader's mouse review, would go elsewhere.
+// - A text without attributes is one run of attributes. Qt reports an empty run at each offset
+//   of a line edit, and Orca 43 then reads the line without its last letter.
+// - A word or a sentence asked for at the end of a text is the last one. Qt's own lookup never
+//   returns there, and the program would stop answering.
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QList>
+#include <QPair>
+#include <QRect>
+#include <QString>
+
+class QColor;
+class QObject;
+class QPoint;
+class QWindow;
+
+// True where the corrected places differ from the toolkit's: on X11, with the Qt releases whose
+// bridge passes logical pixels on.
+bool placesNeedDevicePixels();
+
+class CorrectedAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+public:
+    // `inner` is the toolkit's to delete: it is in the toolkit's cache of interfaces.
+    explicit CorrectedAccessible(QAccessibleInterface* inner);
+
+    bool isValid() const override;
+    QObject* object() const override;
+    QWindow* window() const override;
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override;
+    QAccessibleInterface* focusChild() const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text t, const QString& text) override;
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    QColor foregroundColor() const override;
+    QColor backgroundColor() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+private:
+    QAccessibleTextInterface* innerText() const;
+    // Offsets past the last character, as -1 is, moved onto it for the lookups that hang there.
+    int lookupOffset(int offset, QAccessible::TextBoundaryType boundaryType) const;
+
+    QAccessibleInterface* m_inner;
+};

@@ -37,6 +37,12 @@ ORCA_48_WORDS = {
 }
 
 
+# Where Tab takes the focus from the name box, and what each stop says.
+TAB_ROUND = ["ASSIGN SEAT push button.", "Ticket text.",
+             "Unattended Child check box not checked.", "Special Meal check box not checked.",
+             "WINDOW SEAT check box not checked.", "Passenger Name text."]
+
+
 class Speech:
     """What the screen reader has said, read from its debug log as it grows."""
 
@@ -66,6 +72,11 @@ class Speech:
     def since(self, mark):
         self._poll()
         return self.heard[mark:self.position]
+
+    def heard_since(self, mark):
+        """All that has been said since the mark, matched or not."""
+        self._poll()
+        return self.heard[mark:]
 
     def words(self, utterance):
         """An utterance written in Orca 43's words, in the words of the screen reader that runs."""
@@ -179,10 +190,7 @@ def main():
 
             # Tab goes round the controls in the design's order; each says its name and role,
             # and a toggle its checked state.
-            for stop in ["ASSIGN SEAT push button.", "Ticket text.",
-                         "Unattended Child check box not checked.",
-                         "Special Meal check box not checked.",
-                         "WINDOW SEAT check box not checked.", "Passenger Name text."]:
+            for stop in TAB_ROUND:
                 press("Tab")
                 speech.expect(stop)
             check(True, "Tab goes round the six controls, each with its name and role")
@@ -230,7 +238,37 @@ def main():
             said = speech.since(start)
             check(sum(u.count("Please Enter Passenger Name") for u in said) == 1
                   and not any(u.startswith("notification") for u in said),
-                  f"a missing name is spoken once, by its message box: {said!r}")
+                  f"a missing name is spoken once, by its message box, and the booking before "
+                  f"it is not spoken again: {said!r}")
+
+            # A name in the box is read whole and once when the focus comes back to it, by
+            # Shift+Tab and Tab or by Tab all the way round, and leaving it says nothing of its
+            # selection.
+            press("shift+Tab")
+            speech.expect("Passenger Name text.")
+            type_text("Late Window")
+            # Each stop is waited for: the screen reader passes over a focus that has already
+            # moved on, and would not see the focus come back.
+            for route, stops in [("Shift+Tab, Tab", [("shift+Tab", TAB_ROUND[-2]),
+                                                     ("Tab", TAB_ROUND[-1])]),
+                                 ("Tab round", [("Tab", stop) for stop in TAB_ROUND])]:
+                start = speech.mark()
+                for key, stop in stops:
+                    press(key)
+                    speech.expect(stop)
+                read = speech.expect(re.compile(""))
+                press("Tab")
+                speech.expect("ASSIGN SEAT push button.")
+                said = speech.since(start)
+                check(read == speech.words("Late Window selected.")
+                      and sum("Late Win" in u for u in said) == 1
+                      and not any("unselected" in u for u in said),
+                      f"after {route} the name is read whole, once: {said!r}")
+                press("shift+Tab")
+                speech.expect("Passenger Name text.")
+                speech.expect("Late Window selected.")
+            press("ctrl+a", "BackSpace", "Tab")
+            speech.expect("ASSIGN SEAT push button.")
 
             # Flat review reads every seat with its state.
             press("KP_Subtract")
@@ -271,8 +309,8 @@ def main():
                 press("space")
                 speech.expect("checked")
                 press("Tab")
-                # Qt 6.4 gives the screen reader a line edit's text without its last letter.
-                speech.expect(re.compile("Passenger Name text"))
+                speech.expect("Passenger Name text.")
+                speech.expect(f"{name} selected.")
                 press("Tab")
                 speech.expect("ASSIGN SEAT push button.")
                 press("space")
@@ -291,13 +329,26 @@ def main():
             speech.expect("alert Tamrix Air.")
             speech.expect("No Window Seats Available.")
             speech.expect("OK push button.")
+            back = speech.mark()
             dismiss_box("Tamrix Air")
             guidance = speech.notification()
             said = speech.since(start)
             check(guidance == "Try Selecting Aisle Seat"
-                  and sum(u.count("No Window Seats Available") for u in said) == 1,
-                  f"a sold-out window request speaks its message once, then the guidance: "
-                  f"{said!r}")
+                  and sum(u.count("No Window Seats Available") for u in said) == 1
+                  and not any("Passenger:" in u for u in said),
+                  f"a sold-out window request speaks its message once, then the guidance, and "
+                  f"not the booking before it: {said!r}")
+            # The name stays in the box for another try; the box is read again with it whole,
+            # before the guidance (Orca 48) or after it (Orca 43).
+            def read_again():
+                said = speech.heard_since(back)
+                box = speech.words("Passenger Name text.")
+                return said if box in said[:-1] else None
+
+            said = wait_for("the screen reader to read the name box again", read_again)
+            read = said[said.index(speech.words("Passenger Name text.")) + 1]
+            check(read == speech.words("Sold Out.") and sum("Sold Ou" in u for u in said) == 1,
+                  f"back from the box, the name that stays is read whole, once: {said!r}")
 
             check(running.poll() is None, "the program is still running")
         except AssertionError as error:

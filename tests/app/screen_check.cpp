@@ -7,7 +7,10 @@
 //       given (a text cursor, say); exits 1 and says how many pixels differ if not
 //   screen_check drawings SHOT.png SCALE
 //       prints, for each embedded picture, where its drawing at SCALE lies in SHOT, unscaled
-//       (of the cabin, the part no seat cell covers); exits 1 if one is missing
+//       (of the cabin, the part no seat cell covers), as NAME X Y WIDTH HEIGHT; exits 1 if one
+//       is missing
+//   screen_check colours SHOT.png X,Y...
+//       prints, for each point, the colour most of the 5 x 5 pixels around it have, as #rrggbb
 //   screen_check icon XPROP.txt THEME_DIR NAME
 //       whether the _NET_WM_ICON that xprop printed as plain numbers holds, at each size, the
 //       pixels of the theme's THEME_DIR/NxN/apps/NAME.png; says what differs and exits 1 if not
@@ -16,11 +19,13 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <optional>
@@ -83,7 +88,8 @@ QRect parseRect(const char* text) {
 
 int usage() {
     std::fputs("usage: screen_check grab-x11 WINDOW_ID OUT.png | compare SHOT.png PART.png X Y "
-               "[X,Y,W,H] | drawings SHOT.png SCALE | icon XPROP.txt THEME_DIR NAME\n",
+               "[X,Y,W,H] | drawings SHOT.png SCALE | colours SHOT.png X,Y... | icon XPROP.txt "
+               "THEME_DIR NAME\n",
                stderr);
     return 2;
 }
@@ -156,6 +162,20 @@ int checkIcon(const char* printed, const QString& theme, const QString& name) {
     return wrong.isEmpty() ? 0 : 1;
 }
 
+// The colour most of the 5 x 5 pixels around a point have, so that a letter or an edge
+// through the point does not decide it; "outside" off the shot.
+QString mostCommonColour(const QImage& shot, QPoint at) {
+    QHash<QRgb, int> counts;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (const QPoint p = at + QPoint(dx, dy); shot.rect().contains(p))
+                ++counts[shot.pixel(p) & 0xFFFFFF];
+    if (counts.isEmpty())
+        return QStringLiteral("outside");
+    const auto most = std::max_element(counts.cbegin(), counts.cend());
+    return QStringLiteral("#%1").arg(most.key(), 6, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -209,13 +229,22 @@ int main(int argc, char* argv[]) {
                 drawing = drawing.copy(0, 0, drawing.width() / 3, drawing.height());
             const auto at = locate(hay, drawing.convertToFormat(QImage::Format_ARGB32));
             if (at) {
-                std::printf("%s %d %d\n", name, at->x(), at->y());
+                std::printf("%s %d %d %d %d\n", name, at->x(), at->y(), drawing.width(),
+                            drawing.height());
             } else {
                 std::printf("%s nowhere\n", name);
                 all = false;
             }
         }
         return all ? 0 : 1;
+    }
+    if (command == "colours") {
+        for (int i = 3; i < argc; ++i) {
+            const QList<QByteArray> xy = QByteArray(argv[i]).split(',');
+            const QPoint at(xy.value(0).toInt(), xy.value(1).toInt());
+            std::printf("%s\n", qPrintable(mostCommonColour(hay, at)));
+        }
+        return 0;
     }
     return usage();
 }

@@ -148,6 +148,49 @@ private slots:
                  rule + "\nPassenger: Ann Lee\nSeat 1B (Aisle)\n\n\n" + rule);
     }
 
+    // A screen reader reads a line up to the end of the last run of text attributes it is
+    // given, so a box without attributes must give its whole text as one run.
+    void aNameWithoutAttributesIsOneRun() {
+        Agent::type(agent->nameBox(), "Late Window");
+        QAccessibleTextInterface* text = accessible(agent->nameBox())->textInterface();
+        QVERIFY(text);
+        for (int offset = 0; offset <= 11; ++offset) {
+            int start = -1;
+            int end = -1;
+            text->attributes(offset, &start, &end);
+            QVERIFY2(start == 0 && end == 11,
+                     qPrintable(QString("at offset %1 the run is %2 to %3, not 0 to 11")
+                                    .arg(offset)
+                                    .arg(start)
+                                    .arg(end)));
+        }
+    }
+
+    // The toolkit's own lookup never returns for a word or a sentence at the end of the text,
+    // where a screen reader asks for the word the caret is after.
+    void wordsAndSentencesAreFoundToTheEnd_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QAccessible::TextBoundaryType>("boundary");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("word in the middle") << 2 << QAccessible::WordBoundary << "Late";
+        QTest::newRow("word at the end") << 11 << QAccessible::WordBoundary << "Window";
+        QTest::newRow("word at -1, the end") << -1 << QAccessible::WordBoundary << "Window";
+        QTest::newRow("sentence at the end")
+            << 11 << QAccessible::SentenceBoundary << "Late Window";
+        QTest::newRow("character at the end") << 11 << QAccessible::CharBoundary << "";
+        QTest::newRow("line at the end") << 11 << QAccessible::LineBoundary << "Late Window";
+    }
+    void wordsAndSentencesAreFoundToTheEnd() {
+        QFETCH(int, offset);
+        QFETCH(QAccessible::TextBoundaryType, boundary);
+        QFETCH(QString, found);
+        Agent::type(agent->nameBox(), "Late Window");
+        QAccessibleTextInterface* text = accessible(agent->nameBox())->textInterface();
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(offset, boundary, &start, &end), found);
+    }
+
     void messageBoxesAreAlertsThatGiveTheirTextOnce() {
         QString role, title;
         QStringList texts;

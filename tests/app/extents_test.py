@@ -1,0 +1,200 @@
+"""Where assistive technology is told each control is, against where the screen shows it.
+
+A magnifier that follows the focus, and a screen reader's mouse review, go where the AT-SPI
+extents say. Starts a private session (a large virtual X display, a D-Bus session bus and the
+AT-SPI bus) and the program in it once per scale: set by QT_SCALE_FACTOR, and by Xft.dpi as an
+X11 desktop sets its scale. Each time it reads the extents of every control and seat, takes a
+screenshot and checks them against the pixels:
+- near the middle and the four corners of a control's extents the screen shows the control's
+  own colour (its design's, written out here), and the toggles' pictures lie inside theirs;
+- the window's extents and a message box's are those of their X windows, and the OK button
+  lies inside its box;
+- extents relative to the window are the screen's, moved by the window's place.
+Stops everything it started. Run with the system interpreter:
+extents_test.py PROGRAM SCREEN_CHECK
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from session import Checks, Session, find, press, run, start_on_bus, walk, wait_for  # noqa: E402
+
+# name: (environment, X resources, scale)
+SCALES = {
+    "scale 1": ({}, "", 1),
+    "QT_SCALE_FACTOR=1.25": ({"QT_SCALE_FACTOR": "1.25"}, "", 1.25),
+    "QT_SCALE_FACTOR=1.5": ({"QT_SCALE_FACTOR": "1.5"}, "", 1.5),
+    "QT_SCALE_FACTOR=2": ({"QT_SCALE_FACTOR": "2"}, "", 2),
+    "Xft.dpi 120": ({}, "Xft.dpi: 120\n", 1.25),
+    "Xft.dpi 192": ({}, "Xft.dpi: 192\n", 2),
+}
+
+# The colour each control is painted in, by its accessible name and role.
+COLOURS = {
+    ("TAMRIX AIR RESERVATIONS", "label"): "#0000ff",
+    ("Passenger Name", "text"): "#c0c0ff",
+    ("Ticket", "text"): "#c0c0ff",
+    ("ASSIGN SEAT", "push button"): "#00ff00",
+    ("WINDOW SEAT", "check box"): "#ffff00",
+}
+FREE_SEAT = "#00ff00"
+PICTURE_TOGGLES = {"Unattended Child": "child", "Special Meal": "meal"}
+
+
+def role_name(node):
+    """Orca 43's and libatspi 2.46's name of a role, whichever libatspi runs."""
+    import pyatspi
+    return {pyatspi.ROLE_PUSH_BUTTON: "push button", pyatspi.ROLE_CHECK_BOX: "check box",
+            pyatspi.ROLE_TEXT: "text", pyatspi.ROLE_LABEL: "label"}.get(node.getRole(), "")
+
+
+def extents(node, coords):
+    box = node.queryComponent().getExtents(coords)
+    return (box.x, box.y, box.width, box.height)
+
+
+def samples(box):
+    """The middle of a box and four points near its corners, a fifth of the way in."""
+    x, y, width, height = box
+    return [(x + width * fx // 10, y + height * fy // 10)
+            for fx, fy in ((5, 5), (2, 2), (8, 2), (2, 8), (8, 8))]
+
+
+def x_window(title):
+    """The shown X window of that title: its place and size on the screen, in the X server's
+    pixels; None while there is none."""
+    shown = run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                capture_output=True, text=True).stdout.split()
+    if not shown:
+        return None
+    said = run(["xwininfo", "-id", shown[-1]], capture_output=True, text=True).stdout
+    numbers = {key: int(value) for key, value in re.findall(
+        r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", said)}
+    if len(numbers) < 4:
+        return None
+    return (numbers["Absolute upper-left X"], numbers["Absolute upper-left Y"],
+            numbers["Width"], numbers["Height"])
+
+
+def inside(inner, outer):
+    return (outer[0] <= inner[0] and outer[1] <= inner[1]
+            and inner[0] + inner[2] <= outer[0] + outer[2]
+            and inner[1] + inner[3] <= outer[1] + outer[3])
+
+
+def qt_keeps_sizes_relative_to_the_window(app):
+    """Qt 6.4's bridge moves a window-relative box's left and top edges but not its right and
+    bottom ones, so its size comes out too large; Qt 6.5 and later move the whole box."""
+    version = app.get_toolkit_version()
+    return tuple(int(n) for n in version.split(".")[:2]) >= (6, 5)
+
+
+def check_scale(check, session, desktop, program, screen_check, folder, name):
+    import pyatspi
+    environment, resources, scale = SCALES[name]
+    run(["xrdb", "-nocpp", "-load", "-"], input=resources, text=True, check=True)
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **environment)
+    errors = open(folder / f"program {name}.err", "w+")
+    running, app = start_on_bus(session, desktop, [program], env, errors)
+    try:
+        window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
+        frame = wait_for("the main window's X window", lambda: x_window("Welcome To Tamrix Air"))
+        check(extents(window, pyatspi.DESKTOP_COORDS) == frame,
+              f"{name}: the window's extents {extents(window, pyatspi.DESKTOP_COORDS)} are "
+              f"its X window's {frame}")
+
+        controls = [(node, f"{node.name} ({role_name(node)})", COLOURS.get((node.name,
+                                                                            role_name(node))))
+                    for node in walk(window)]
+        controls = [(node, label, colour) for node, label, colour in controls if colour]
+        seats = [(node, node.name, FREE_SEAT) for node in walk(window)
+                 if node.getRole() == pyatspi.ROLE_LABEL and node.name.startswith("Seat ")]
+        check(len(controls) == len(COLOURS) and len(seats) == 36,
+              f"{name}: {len(controls)} of {len(COLOURS)} painted controls and {len(seats)} of "
+              "36 seats are found")
+
+        shot = folder / f"{name}.png"
+        run([screen_check, "grab-x11", "0", str(shot)], check=True)
+        wrong = []
+        for node, label, colour in controls + seats:
+            box = extents(node, pyatspi.DESKTOP_COORDS)
+            points = samples(box)
+            seen = run([screen_check, "colours", str(shot)] + [f"{x},{y}" for x, y in points],
+                       capture_output=True, text=True, check=True).stdout.split()
+            if any(c != colour for c in seen):
+                wrong.append(f"{label} at {box}: {', '.join(seen)} where {colour} is painted")
+        check(not wrong, f"{name}: each control and seat shows its colour within its extents"
+              + "".join("\n    " + w for w in wrong))
+
+        drawings = run([screen_check, "drawings", str(shot), str(scale)], capture_output=True,
+                       text=True).stdout
+        drawn = {line.split()[0]: tuple(int(n) for n in line.split()[1:5])
+                 for line in drawings.splitlines() if len(line.split()) == 5}
+        for toggle, picture in PICTURE_TOGGLES.items():
+            box = extents(find(window, toggle, pyatspi.ROLE_CHECK_BOX), pyatspi.DESKTOP_COORDS)
+            check(picture in drawn and inside(drawn[picture], box),
+                  f"{name}: the {picture} picture, drawn at {drawn.get(picture)}, lies inside "
+                  f"the extents of {toggle}, {box}")
+
+        origin = extents(window, pyatspi.DESKTOP_COORDS)[:2]
+        keeps_sizes = qt_keeps_sizes_relative_to_the_window(app)
+        moved = []
+        for node, label, _ in controls + seats:
+            on_screen = extents(node, pyatspi.DESKTOP_COORDS)
+            expected = (on_screen[0] - origin[0], on_screen[1] - origin[1]) + on_screen[2:]
+            relative = extents(node, pyatspi.WINDOW_COORDS)
+            if relative[:2] != expected[:2] or (keeps_sizes and relative != expected):
+                moved.append(f"{label}: {relative} where {expected} is drawn")
+        check(not moved, f"{name}: extents relative to the window are the screen's, moved by "
+              f"the window's place{'' if keeps_sizes else ' (their sizes: Qt 6.4 enlarges them)'}"
+              + "".join("\n    " + m for m in moved))
+
+        # A request without a name puts up a message box.
+        press(find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON))
+        box = wait_for("the message box", lambda: find(app, "Tamrix Air Reservations",
+                                                       pyatspi.ROLE_ALERT))
+        box_window = wait_for("the message box's X window",
+                              lambda: x_window("Tamrix Air Reservations"))
+        ok = find(box, "OK", pyatspi.ROLE_PUSH_BUTTON)
+        check(extents(box, pyatspi.DESKTOP_COORDS) == box_window
+              and inside(extents(ok, pyatspi.DESKTOP_COORDS), box_window),
+              f"{name}: the message box's extents {extents(box, pyatspi.DESKTOP_COORDS)} are its "
+              f"X window's {box_window}, and its OK button's "
+              f"{extents(ok, pyatspi.DESKTOP_COORDS)} lie inside")
+        press(ok)
+        wait_for("the message box to close", lambda: x_window("Tamrix Air Reservations") is None)
+        check(running.poll() is None, f"{name}: the program is still running")
+    finally:
+        session.stop(running)
+
+
+def main():
+    program, screen_check = sys.argv[1:3]
+    check = Checks()
+    with tempfile.TemporaryDirectory() as folder:
+        session = Session(folder)
+        try:
+            # Large enough for the window at twice its size.
+            session.open(screen="2800x2000x24")
+            import pyatspi  # only now: it connects to the session opened above
+            desktop = pyatspi.Registry.getDesktop(0)
+            for name in SCALES:
+                try:
+                    check_scale(check, session, desktop, program, screen_check, Path(folder),
+                                name)
+                except AssertionError as error:
+                    check.stopped(f"{name}: {error}")
+        except AssertionError as error:
+            check.stopped(error)
+        finally:
+            session.close()
+    return check.exit_status()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,5 +1,6 @@
 #include "booking_state.h"
 #include "desk_model.h"
+#include "expected_window.h"
 #include "recording_view.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST_P(PassengerNames, AreBookedExactlyAsTyped) {
     RecordingView view;
     view.prepare(GetParam().name, false);
     state.assignSeat(view);
-    ASSERT_EQ(lines(view.ticket).size(), 6u);
+    ASSERT_EQ(lines(view.ticket).size(), kBookedTicketLines);
     EXPECT_EQ(lines(view.ticket)[1], "Passenger: " + GetParam().name);
     EXPECT_EQ(view.taken.size(), 1u);
     EXPECT_EQ(view.name, "");

@@ -6,6 +6,7 @@
 // maximize is withheld.
 
 #include "agent.h"
+#include "expected_window.h"
 #include "window_size.h"
 
 #include <QMap>
@@ -163,7 +164,7 @@ private slots:
         QFETCH(Steps, steps);
         frmMain& window = *agent->window;
         const QSize normalSize = window.size();
-        QCOMPARE(normalSize, QSize(611, 489));
+        QCOMPARE(normalSize, QSize(kWindowWidth, kWindowHeight));
         book("Ann Lee", {"Check3"});
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1A (Window)"));
         const Look before = look();

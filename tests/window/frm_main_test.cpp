@@ -3,6 +3,7 @@
 #include "expected_window.h"
 #include "face_button.h"
 #include "shown.h"
+#include "window_size.h"
 
 #include <QClipboard>
 #include <QFontInfo>
@@ -143,6 +144,27 @@ private slots:
                  qPrintable(QString("the window's centre lies %1, %2 pixels from the screen's")
                                 .arg(offCentre.x())
                                 .arg(offCentre.y())));
+    }
+
+    // Qt's platform plug-ins by the names they load under: on each Wayland one the compositor
+    // sizes a maximized window, and a window that kept a fixed size would have its connection
+    // ended.
+    void compositorSizesTheWindowOnEveryWaylandPlatform_data() {
+        QTest::addColumn<bool>("compositorSizes");
+        for (const char* wayland : {"wayland", "wayland-egl", "wayland-brcm",
+                                    "wayland-xcomposite-egl", "wayland-xcomposite-glx"})
+            QTest::newRow(wayland) << true;
+        for (const char* other : {"xcb", "offscreen", "minimal", "eglfs", "linuxfb", "vnc"})
+            QTest::newRow(other) << false;
+    }
+    void compositorSizesTheWindowOnEveryWaylandPlatform() {
+        QFETCH(bool, compositorSizes);
+        const QString platform = QTest::currentDataTag();
+        QVERIFY2(compositorSetsWindowSize(platform) == compositorSizes,
+                 qPrintable(QString("on the platform %1 the window is taken to be sized by %2, "
+                                    "expected by %3")
+                                .arg(platform, compositorSizes ? "itself" : "the compositor",
+                                     compositorSizes ? "the compositor" : "itself")));
     }
 
     void controlsLieWhereTheDesignPutsThem_data() {

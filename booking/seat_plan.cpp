@@ -50,6 +50,9 @@ constexpr std::array<Seat, kSeatCount> kAllSeats{{
     {7, 'D'}, {8, 'A'}, {8, 'B'}, {8, 'C'}, {8, 'D'}, {9, 'A'}, {9, 'B'}, {9, 'C'}, {9, 'D'},
 }};
 
+static_assert(kSeatCount == kRows * 4, "every row has seats A to D");
+static_assert(Order{}.size() * 2 == kSeatCount, "the two orders hand out every seat once");
+
 } // namespace
 
 SeatClass seatClass(Seat seat) {
@@ -65,7 +68,7 @@ std::optional<Seat> seatFor(SeatClass seatClass, int k) {
 
 std::string seatLabel(Seat seat) {
     std::string label = "Seat ";
-    label += static_cast<char>('0' + seat.row);
+    label += std::to_string(seat.row);
     label += seat.letter;
     label += seatClass(seat) == SeatClass::Window ? " (Window)" : " (Aisle)";
     return label;

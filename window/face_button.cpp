@@ -101,7 +101,10 @@ void FaceButton::paintEvent(QPaintEvent*) {
     }
 
     if (hasFocus()) {
+        // Each dot inverts what lies beneath it, as classic focus rectangles do: black dots
+        // would vanish on the pictures' black edges, which the rectangle runs along.
         const QPen dotted(QColor(0, 0, 0), 1, Qt::DotLine);
+        painter.setCompositionMode(QPainter::RasterOp_NotDestination);
         painter.setPen(dotted);
         painter.drawRect(face.adjusted(4, 4, -5, -5));
     }

@@ -10,6 +10,11 @@
 
 namespace {
 
+// A cell for every seat: a row added to the plan needs its place and names in the design.
+static_assert(design::kCellLeftByRow.size() == kRows, "a cell position for every row");
+static_assert(design::kCellNames.size() == kRows, "cell names for every row");
+static_assert(design::kCellTopByLetter.size() * kRows == kSeatCount, "a cell for every seat");
+
 void paintCell(QWidget* cell, QRgb colour) {
     QPalette palette = cell->palette();
     palette.setColor(QPalette::Window, QColor::fromRgb(colour));

@@ -8,7 +8,11 @@
 #include <QLabel>
 
 bool compositorSetsWindowSize() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return compositorSetsWindowSize(QGuiApplication::platformName());
+}
+
+bool compositorSetsWindowSize(const QString& platformName) {
+    return platformName.startsWith(QLatin1String("wayland"));
 }
 
 void giveDesignSize(QWidget* window, QSize size) {

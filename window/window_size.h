@@ -11,8 +11,10 @@
 class QResizeEvent;
 class QShowEvent;
 
-// Whether the compositor, not the window, decides the size of a maximized window.
+// Whether the compositor, not the window, decides the size of a maximized window: on every
+// Wayland platform plug-in ("wayland", "wayland-egl", ...), for the one running or the one named.
 bool compositorSetsWindowSize();
+bool compositorSetsWindowSize(const QString& platformName);
 
 // Gives a top-level window the design's client area: fixed where the window manager honours it,
 // as the size it opens at and the least it takes where the compositor decides.

@@ -4,9 +4,12 @@ Starts a private session (a virtual X display, a D-Bus session bus, the AT-SPI b
 headless weston, and checks: the program starts on weston with nothing on standard error; its
 window shows what it shows under X11, pixel for pixel; weston knows it by the desktop entry's
 name; a booking and the missing-name box work over AT-SPI; on a screen of scale 2 the pictures
-are their 2x drawings. Under X11 it also checks the window's icon against the icon theme's
-pictures. Stops everything it started. Run with the system interpreter, which has pyatspi:
-wayland_test.py PROGRAM SCREEN_CHECK DESKTOP_ENTRY ICON_THEME_DIR
+are their 2x drawings. It installs the build into a folder of its own and checks the desktop
+entry there against the running window: its Icon= is installed in the hicolor theme and is the
+window's icon under X11, its StartupWMClass is a part of the window's WM_CLASS and its name is
+the app id on Wayland. Stops everything it started. Run with the system interpreter, which has
+pyatspi:
+wayland_test.py PROGRAM SCREEN_CHECK CMAKE BUILD_DIR
 """
 
 import re
@@ -31,6 +34,34 @@ def x11_window(title):
     return int(found[0])
 
 
+def desktop_entry_keys(entry):
+    """The keys of the entry's [Desktop Entry] group."""
+    keys, group = {}, None
+    for line in entry.read_text().splitlines():
+        if line.startswith("["):
+            group = line.strip()
+        elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+            key, value = line.split("=", 1)
+            keys[key.strip()] = value.strip()
+    return keys
+
+
+def installed(cmake, build, prefix):
+    """Installs the build under the prefix; its desktop entry and its hicolor icon theme."""
+    done = run([cmake, "--install", build, "--prefix", str(prefix)], capture_output=True,
+               text=True, timeout=120)
+    assert done.returncode == 0, f"cmake --install failed: {done.stdout}{done.stderr}"
+    entries = sorted((prefix / "share" / "applications").glob("*.desktop"))
+    assert len(entries) == 1, f"the install holds one desktop entry, not {entries}"
+    return entries[0], prefix / "share" / "icons" / "hicolor"
+
+
+def wm_class(window):
+    """The two parts of the window's WM_CLASS, the instance and the class."""
+    shown = run(["xprop", "-id", str(window), "WM_CLASS"], capture_output=True, text=True).stdout
+    return re.findall(r'"([^"]*)"', shown)
+
+
 def icon_sizes(window):
     """The sizes of the pictures in the window's _NET_WM_ICON, which xprop draws one by one."""
     shown = run(["xprop", "-len", "100000000", "-id", str(window), "_NET_WM_ICON"],
@@ -47,8 +78,7 @@ def polled(condition, timeout=10):
 
 
 def main():
-    program, screen_check, desktop_entry, icon_theme = sys.argv[1:5]
-    app_id = Path(desktop_entry).name.removesuffix(".desktop")
+    program, screen_check, cmake, build = sys.argv[1:5]
     check = Checks()
 
     def run_check(*arguments):
@@ -58,6 +88,15 @@ def main():
         folder = Path(name)
         session = Session(folder)
         try:
+            desktop_entry, icon_theme = installed(cmake, build, folder / "prefix")
+            app_id = desktop_entry.name.removesuffix(".desktop")
+            entry = desktop_entry_keys(desktop_entry)
+            icon = entry.get("Icon", "")
+            themed = sorted(str(path.relative_to(icon_theme))
+                            for path in icon_theme.glob(f"*/apps/{icon}.*"))
+            check(icon != "" and "/" not in icon and themed,
+                  f"the desktop entry's Icon={icon} names an icon the install puts in hicolor: "
+                  f"found {themed}")
             session.open()
             import pyatspi  # only now: it connects to the session opened above
             desktop = pyatspi.Registry.getDesktop(0)
@@ -75,10 +114,15 @@ def main():
             numbers.write_text(run(["xprop", "-notype", "-len", "100000000", "-id", str(window),
                                     "-f", "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"],
                                    capture_output=True, text=True).stdout)
-            same = run_check("icon", str(numbers), icon_theme, app_id)
+            same = run_check("icon", str(numbers), str(icon_theme), icon)
             check(same.returncode == 0,
-                  "x11: the window's icon is the theme's picture at every size: "
+                  f"x11: the window's icon is the theme's {icon} at every size: "
                   + same.stdout.strip().replace("\n", "; "))
+            parts = wm_class(window)
+            startup = entry.get("StartupWMClass")
+            check(startup in parts,
+                  f"x11: the desktop entry's StartupWMClass={startup} is a part of the "
+                  f"window's WM_CLASS {parts}")
             reference = folder / "x11.png"
 
             def painted():

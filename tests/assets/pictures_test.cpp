@@ -1,10 +1,13 @@
 #include "picture.h"
 #include "shown.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QResource>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace {
 
@@ -13,6 +16,32 @@ quint32 littleEndianAt(const QByteArray& bytes, qsizetype at) {
     for (int i = 3; i >= 0; --i)
         value = value << 8 | quint8(bytes.at(at + i));
     return value;
+}
+
+// The pixels of the area that match no pixel of the reference within a pixel's reach: Qt 6.4's
+// and Qt 6.8's text layout place a glyph a pixel apart now and then, while a wrong or missing
+// letter moves or changes whole strokes.
+int unmatchedPixels(const QImage& drawn, const QImage& reference, const QRect& area) {
+    constexpr int kReach = 1;
+    constexpr int kTolerance = 64;
+    const auto close = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= kTolerance &&
+               std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= kTolerance &&
+               std::abs(qAlpha(a) - qAlpha(b)) <= kTolerance;
+    };
+    const QRect whole = reference.rect();
+    int unmatched = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            bool matched = false;
+            for (int dy = -kReach; dy <= kReach && !matched; ++dy)
+                for (int dx = -kReach; dx <= kReach && !matched; ++dx)
+                    matched = whole.contains(x + dx, y + dy) &&
+                              close(drawn.pixel(x, y), reference.pixel(x + dx, y + dy));
+            unmatched += matched ? 0 : 1;
+        }
+    return unmatched;
 }
 
 QString firstDifference(const QByteArray& written, const QByteArray& stored) {
@@ -121,6 +150,50 @@ private slots:
         QCOMPARE(ground.red(), ground.green());
         QCOMPARE(ground.green(), ground.blue());
         QVERIFY(ground.lightness() > 190);
+    }
+
+    // What the pictures say, against drawings looked at by eye and kept beside this test: each
+    // word and number at its place, compared pixel for pixel in the 2x drawing, where the
+    // letters are large enough to look at.
+    void letteringReadsAsInTheReference_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("lettering"); // in the picture's own pixels
+        QTest::newRow("child: UNATTENDED") << "child" << QRect(6, 67, 88, 14);
+        QTest::newRow("child: CHILD") << "child" << QRect(6, 80, 88, 16);
+        QTest::newRow("meal: SPECIAL") << "meal" << QRect(10, 43, 80, 16);
+        QTest::newRow("cabin: TAMRIX TX-36") << "plane" << QRect(4, 2, 160, 14);
+        QTest::newRow("cabin: Skylark, 36 seats") << "plane" << QRect(4, 16, 160, 11);
+        QTest::newRow("cabin: legend SEATS A B C D") << "plane" << QRect(300, 2, 111, 13);
+        // Odd rows are numbered below the seats and even ones above, never crowding.
+        QTest::newRow("cabin: row numbers 2 4 6 8 above") << "plane" << QRect(150, 35, 170, 9);
+        QTest::newRow("cabin: row numbers 1 3 5 7 9 below") << "plane" << QRect(150, 98, 170, 9);
+    }
+    void letteringReadsAsInTheReference() {
+        QFETCH(QString, name);
+        QFETCH(QRect, lettering);
+        const QString reference = QString(TAMRIX_REFERENCE_DIR "/%1@2x.png").arg(name);
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!expected.isNull(), qPrintable("cannot read " + reference));
+        const QImage drawn =
+            embeddedPicture(qPrintable(name), 2).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(drawn.size(), expected.size());
+        const QRect area(lettering.topLeft() * 2, lettering.size() * 2);
+        const int differ = unmatchedPixels(drawn, expected, area);
+        if (differ == 0)
+            return;
+        const QString shown = QDir::current().absoluteFilePath(name + "@2x-drawn.png");
+        drawn.save(shown);
+        QFAIL(qPrintable(QString("%1 of the %2 pixels of %3 (%4,%5 %6x%7 at 2x) match nothing "
+                                 "near them in %8; "
+                                 "the drawing is in %9")
+                             .arg(differ)
+                             .arg(area.width() * area.height())
+                             .arg(QTest::currentDataTag())
+                             .arg(area.x())
+                             .arg(area.y())
+                             .arg(area.width())
+                             .arg(area.height())
+                             .arg(reference, shown)));
     }
 
     void signsCarryTheirColours_data() {

@@ -1,5 +1,6 @@
 #include "booking_state.h"
 #include "desk_model.h"
+#include "expected_window.h"
 #include "recording_view.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,27 @@ const Calls kResetCalls = {"uncheckToggle UnattendedChild", "uncheckToggle Speci
 Calls withReset(Calls calls) {
     calls.insert(calls.end(), kResetCalls.begin(), kResetCalls.end());
     return calls;
+}
+
+// Whether the view was called as expected; if not, where the two lists part and a few calls
+// either side, since both lists printed whole are too long to show where they differ.
+testing::AssertionResult sameCalls(const Calls& shown, const Calls& expected) {
+    std::size_t at = 0;
+    while (at < shown.size() && at < expected.size() && shown[at] == expected[at])
+        ++at;
+    if (at == shown.size() && at == expected.size())
+        return testing::AssertionSuccess();
+    const auto around = [at](const Calls& calls) {
+        std::string part;
+        const std::size_t from = at < 2 ? 0 : at - 2;
+        for (std::size_t i = from; i < calls.size() && i < at + 3; ++i)
+            part += (i == from ? "" : ", ") + std::string(i == at ? ">" : "") + calls[i];
+        return (from > 0 ? "..., " : "") + part + (at + 3 < calls.size() ? ", ..." : "");
+    };
+    return testing::AssertionFailure()
+           << "the calls part at call " << at + 1 << " (of " << shown.size() << " made, "
+           << expected.size() << " expected; > marks it)\n  made:     " << around(shown)
+           << "\n  expected: " << around(expected);
 }
 
 std::vector<std::string> lines(const std::string& ticket) {
@@ -65,10 +87,11 @@ TEST(InitBooking, StartsBothCountersAt19WithAnEmptyTicket) {
 
 TEST_F(AssignSeat, BookedWindowRequestCallsTheViewInOrder) {
     request("Ann Lee", true, true, false);
-    EXPECT_EQ(view.calls,
-              withReset({"passengerName", "toggleValue WindowSeat", "markSeatTaken 1A",
-                         "toggleValue UnattendedChild", "toggleValue SpecialMeal", "passengerName",
-                         "clearPassengerName", "setTicketText", "moveTicketCaretToEnd"}));
+    EXPECT_TRUE(sameCalls(
+        view.calls,
+        withReset({"passengerName", "toggleValue WindowSeat", "markSeatTaken 1A",
+                   "toggleValue UnattendedChild", "toggleValue SpecialMeal", "passengerName",
+                   "clearPassengerName", "setTicketText", "moveTicketCaretToEnd"})));
     EXPECT_EQ(state.windowCounter, 18);
     EXPECT_EQ(state.aisleCounter, 19);
     EXPECT_EQ(state.seatText, "Seat 1A (Window)");
@@ -78,8 +101,9 @@ TEST_F(AssignSeat, BookedWindowRequestCallsTheViewInOrder) {
 
 TEST_F(AssignSeat, MissingNameShowsUntitledMessageAndChangesNothingButTheToggles) {
     request("", true, true, true);
-    EXPECT_EQ(view.calls, withReset({"passengerName", "showMessage Please Enter Passenger Name | -",
-                                     "focusPassengerName"}));
+    EXPECT_TRUE(sameCalls(view.calls,
+                          withReset({"passengerName", "showMessage Please Enter Passenger Name | -",
+                                     "focusPassengerName"})));
     EXPECT_EQ(state.windowCounter, 19);
     EXPECT_EQ(state.aisleCounter, 19);
     EXPECT_TRUE(view.taken.empty());
@@ -93,31 +117,33 @@ TEST_F(AssignSeat, MissingNameShowsUntitledMessageAndChangesNothingButTheToggles
 TEST_F(AssignSeat, RefusedWindowRequestShowsMessageBeforeDisablingTheToggle) {
     state.windowCounter = 1;
     request("Ann", true);
-    EXPECT_EQ(view.calls,
-              withReset({"passengerName", "toggleValue WindowSeat",
-                         "showMessage No Window Seats Available | Tamrix Air",
-                         "disableWindowToggle", "toggleValue UnattendedChild",
-                         "toggleValue SpecialMeal", "setTicketText", "moveTicketCaretToEnd"}));
+    EXPECT_TRUE(
+        sameCalls(view.calls,
+                  withReset({"passengerName", "toggleValue WindowSeat",
+                             "showMessage No Window Seats Available | Tamrix Air",
+                             "disableWindowToggle", "toggleValue UnattendedChild",
+                             "toggleValue SpecialMeal", "setTicketText", "moveTicketCaretToEnd"})));
 }
 
 TEST_F(AssignSeat, RefusedAisleRequestDisablesNothing) {
     state.aisleCounter = 0;
     request("Ann", false);
-    EXPECT_EQ(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
-                                     "showMessage No Aisle Seats Available | Tamrix Air",
-                                     "toggleValue UnattendedChild", "toggleValue SpecialMeal",
-                                     "setTicketText", "moveTicketCaretToEnd"}));
+    EXPECT_TRUE(
+        sameCalls(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
+                                         "showMessage No Aisle Seats Available | Tamrix Air",
+                                         "toggleValue UnattendedChild", "toggleValue SpecialMeal",
+                                         "setTicketText", "moveTicketCaretToEnd"})));
 }
 
 TEST_F(AssignSeat, RequestOnAnEmptyAircraftShowsMessageBeforeDisablingTheButton) {
     state.windowCounter = 0;
     state.aisleCounter = 0;
     request("Ann", false);
-    EXPECT_EQ(view.calls,
-              withReset({"passengerName", "toggleValue WindowSeat",
-                         "showMessage No Seats Available | Tamrix Air", "disableAssignButton",
-                         "toggleValue UnattendedChild", "toggleValue SpecialMeal", "setTicketText",
-                         "moveTicketCaretToEnd"}));
+    EXPECT_TRUE(sameCalls(
+        view.calls, withReset({"passengerName", "toggleValue WindowSeat",
+                               "showMessage No Seats Available | Tamrix Air", "disableAssignButton",
+                               "toggleValue UnattendedChild", "toggleValue SpecialMeal",
+                               "setTicketText", "moveTicketCaretToEnd"})));
 }
 
 struct StateRow {
@@ -249,7 +275,7 @@ TEST_P(PassengerNames, AreBookedExactlyAsTyped) {
     RecordingView view;
     view.prepare(GetParam().name, false);
     state.assignSeat(view);
-    ASSERT_EQ(lines(view.ticket).size(), 6u);
+    ASSERT_EQ(lines(view.ticket).size(), kBookedTicketLines);
     EXPECT_EQ(lines(view.ticket)[1], "Passenger: " + GetParam().name);
     EXPECT_EQ(view.taken.size(), 1u);
     EXPECT_EQ(view.name, "");

@@ -54,6 +54,7 @@ TEST(SeatLabel, NamesRowLetterAndClass) {
     EXPECT_EQ(seatLabel({1, 'B'}), "Seat 1B (Aisle)");
     EXPECT_EQ(seatLabel({9, 'C'}), "Seat 9C (Aisle)");
     EXPECT_EQ(seatLabel({9, 'D'}), "Seat 9D (Window)");
+    EXPECT_EQ(seatLabel({10, 'A'}), "Seat 10A (Window)") << "a row number of two digits";
 }
 
 TEST(SeatLabel, HasSixteenCharactersForWindowAndFifteenForAisle) {

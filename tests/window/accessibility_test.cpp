@@ -1,5 +1,6 @@
 #include "agent.h"
 #include "desk_model.h"
+#include "expected_window.h"
 #include "seat_chart.h"
 
 #include <QAccessible>
@@ -206,9 +207,9 @@ private slots:
         agent->request("");
         QCOMPARE(agent->boxes.take().size(), 1);
         QCOMPARE(role, QString("alert"));
-        QCOMPARE(title, kApplicationTitle);
+        QCOMPARE(title, QString(kUntitledBoxTitle));
         // Title, text, OK: a screen reader reads each text it is given, so none comes twice.
-        const QStringList expected{kApplicationTitle, "Please Enter Passenger Name", "OK"};
+        const QStringList expected{kUntitledBoxTitle, "Please Enter Passenger Name", "OK"};
         QVERIFY2(texts == expected, qPrintable(QString("the box gives [%1], expected [%2]")
                                                    .arg(texts.join(" | "), expected.join(" | "))));
     }
@@ -217,11 +218,13 @@ private slots:
         agent->request("Ann Lee");
         QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
         QStringList walked;
-        for (int i = 0; i < 6; ++i) {
+        QStringList expected;
+        for (const char* name : kTabOrder) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget()->objectName();
+            expected << name;
         }
-        QCOMPARE(walked.join(" "), QString("Command4 Text2 Check1 Check2 Check3 Text1"));
+        QCOMPARE(walked.join(" "), expected.join(" "));
     }
 
     void everyOutcomeIsAnnouncedOnceWithTheFocusInTheNameBox_data() {
@@ -238,7 +241,8 @@ private slots:
                                         << QStringList{"Passenger: Bo, Seat 1A (Window)"};
         QTest::newRow("missing name")
             << 0 << 0 << "" << QStringList{"Check1"}
-            << QStringList{kApplicationTitle + ": Please Enter Passenger Name"} << QStringList{};
+            << QStringList{QString(kUntitledBoxTitle) + ": Please Enter Passenger Name"}
+            << QStringList{};
         QTest::newRow("window seats sold out")
             << 18 << 0 << "Cy" << QStringList{"Check3"}
             << QStringList{"Tamrix Air: No Window Seats Available"}

@@ -1,6 +1,9 @@
 #include "agent.h"
 #include "desk_model.h"
+#include "expected_window.h"
 #include "face_button.h"
+#include "shown.h"
+#include "window_size.h"
 
 #include <QClipboard>
 #include <QFontInfo>
@@ -8,6 +11,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QProxyStyle>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -15,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -67,6 +73,19 @@ class FrmMainTest : public AgentTest {
         return QString("in wrap mode %1").arg(int(mode));
     }
 
+    // A style that gives dialog buttons their stock icons, as the desktop themes of some
+    // desktops do; otherwise the style it stands in for.
+    class DialogButtonIcons : public QProxyStyle {
+    public:
+        using QProxyStyle::QProxyStyle;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override {
+            if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+                return 1;
+            return QProxyStyle::styleHint(hint, option, widget, returned);
+        }
+    };
+
     // Records which of the window's other widgets repaint any part of what lies under one
     // widget.
     class PaintsBehind : public QObject {
@@ -115,7 +134,7 @@ private slots:
     void windowIsFixedCentredAndCaptioned() {
         frmMain& window = *agent->window;
         QCOMPARE(window.windowTitle(), QString("Welcome To Tamrix Air"));
-        QCOMPARE(window.size(), QSize(611, 489));
+        QCOMPARE(window.size(), QSize(kWindowWidth, kWindowHeight));
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
         const QRect screen = window.screen()->availableGeometry();
@@ -125,6 +144,27 @@ private slots:
                  qPrintable(QString("the window's centre lies %1, %2 pixels from the screen's")
                                 .arg(offCentre.x())
                                 .arg(offCentre.y())));
+    }
+
+    // Qt's platform plug-ins by the names they load under: on each Wayland one the compositor
+    // sizes a maximized window, and a window that kept a fixed size would have its connection
+    // ended.
+    void compositorSizesTheWindowOnEveryWaylandPlatform_data() {
+        QTest::addColumn<bool>("compositorSizes");
+        for (const char* wayland : {"wayland", "wayland-egl", "wayland-brcm",
+                                    "wayland-xcomposite-egl", "wayland-xcomposite-glx"})
+            QTest::newRow(wayland) << true;
+        for (const char* other : {"xcb", "offscreen", "minimal", "eglfs", "linuxfb", "vnc"})
+            QTest::newRow(other) << false;
+    }
+    void compositorSizesTheWindowOnEveryWaylandPlatform() {
+        QFETCH(bool, compositorSizes);
+        const QString platform = QTest::currentDataTag();
+        QVERIFY2(compositorSetsWindowSize(platform) == compositorSizes,
+                 qPrintable(QString("on the platform %1 the window is taken to be sized by %2, "
+                                    "expected by %3")
+                                .arg(platform, compositorSizes ? "itself" : "the compositor",
+                                     compositorSizes ? "the compositor" : "itself")));
     }
 
     void controlsLieWhereTheDesignPutsThem_data() {
@@ -244,31 +284,95 @@ private slots:
         QCOMPARE(verticalScrollBar(control), scrollBar);
     }
 
+    // What the window shows of its colours in a grab: one line per point that differs from the
+    // design, "" when all match. The name box's typed text is looked for as its darkest pixel.
+    static QString coloursShownOtherwise(const Agent& shown) {
+        const QImage shot = shown.window->grab().toImage();
+        const auto at = [&](const char* name, QPoint point) {
+            QWidget* control = shown.control(name);
+            return shot.pixelColor(control->mapTo(shown.window.get(), point));
+        };
+        const struct {
+            const char* what;
+            QColor colour;
+            QColor expected;
+        } points[] = {
+            {"the banner Label2", at("Label2", QPoint(4, 30)), QColor(0, 0, 255)},
+            {"the name box Text1", at("Text1", QPoint(200, 30)), QColor(192, 192, 255)},
+            {"the ticket Text2", at("Text2", QPoint(100, 80)), QColor(192, 192, 255)},
+            {"WINDOW SEAT Check3", at("Check3", QPoint(12, 12)), QColor(255, 255, 0)},
+            {"ASSIGN SEAT Command4", at("Command4", QPoint(12, 12)), QColor(0, 255, 0)},
+        };
+        QString differences;
+        for (const auto& point : points)
+            if (point.colour != point.expected)
+                differences +=
+                    QString("; %1 shows %2, expected %3")
+                        .arg(point.what, colourName(point.colour), colourName(point.expected));
+        QWidget* nameBox = shown.nameBox();
+        const QImage typed =
+            shot.copy(QRect(nameBox->mapTo(shown.window.get(), QPoint()), nameBox->size()));
+        QColor darkest(255, 255, 255);
+        for (int y = 4; y < typed.height() - 4; ++y)
+            for (int x = 4; x < typed.width() - 4; ++x)
+                if (typed.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = typed.pixelColor(x, y);
+        if (darkest != QColor(0, 0, 0))
+            differences += "; the name typed in Text1 is drawn at darkest in " +
+                           colourName(darkest) + ", expected black";
+        return differences.mid(2);
+    }
+
+    // The design's colours hold under a desktop theme whose colours differ from it, and whose
+    // inactive windows differ again, as many themes grey them: while the window is active, while
+    // another window is, and while it sits behind its own message box.
+    void coloursHoldUnderADarkTheme_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("active") << "active";
+        QTest::newRow("inactive") << "inactive";
+        QTest::newRow("behind its own message box") << "behind its box";
+    }
     void coloursHoldUnderADarkTheme() {
+        QFETCH(QString, state);
         const QPalette light = QApplication::palette();
         QPalette dark = light;
-        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
             dark.setColor(role, QColor(0x20, 0x20, 0x24));
-        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
-        QApplication::setPalette(dark);
-        {
-            Agent darkAgent;
-            QVERIFY(darkAgent.ready);
-            Agent::type(darkAgent.nameBox(), "Ann");
-            const QImage shot = darkAgent.window->grab().toImage();
-            const auto at = [&](const char* name, QPoint point) {
-                QWidget* control = darkAgent.control(name);
-                return shot.pixelColor(control->mapTo(darkAgent.window.get(), point));
-            };
-            QCOMPARE(at("Label2", QPoint(4, 30)), QColor(0, 0, 255));
-            QCOMPARE(at("Text1", QPoint(200, 30)), QColor(192, 192, 255));
-            QCOMPARE(at("Text2", QPoint(100, 80)), QColor(192, 192, 255));
-            QCOMPARE(at("Check3", QPoint(12, 12)), QColor(255, 255, 0));
-            QCOMPARE(at("Command4", QPoint(12, 12)), QColor(0, 255, 0));
-            QCOMPARE(darkAgent.nameBox()->palette().color(QPalette::Text), QColor(0, 0, 0));
+            dark.setColor(QPalette::Inactive, role, QColor(0x80, 0x80, 0x80));
         }
-        QApplication::setPalette(light);
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+            dark.setColor(QPalette::Inactive, role, QColor(0xC0, 0xC0, 0xC0));
+        }
+        QApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+        // The boxes are answered here, once their window has been looked at.
+        Agent darkAgent(24 * 3600 * 1000);
+        QVERIFY(darkAgent.ready);
+        Agent::type(darkAgent.nameBox(), "Ann");
+        if (state == "active") {
+            QVERIFY(darkAgent.window->isActiveWindow());
+            QCOMPARE(coloursShownOtherwise(darkAgent), QString());
+        } else if (state == "inactive") {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(!darkAgent.window->isActiveWindow());
+            QCOMPARE(coloursShownOtherwise(darkAgent), QString());
+        } else {
+            darkAgent.nameBox()->clear();
+            QString seen = "no message box came up";
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = nullptr;
+                QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())));
+                QTRY_VERIFY(box->isActiveWindow() && !darkAgent.window->isActiveWindow());
+                Agent::type(darkAgent.nameBox(), "Ann");
+                seen = coloursShownOtherwise(darkAgent);
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            darkAgent.click("Command4");
+            QCOMPARE(seen, QString());
+        }
     }
 
     void togglesStartUncheckedAndEnabled_data() {
@@ -336,15 +440,32 @@ private slots:
             QVERIFY2(!agent->button(name)->isChecked(), name);
     }
 
+    // Under a style that gives dialog buttons their stock icons, as KDE's does, the box's OK
+    // stays plain too.
+    void missingNameAsksForItAndRaisesTheToggle_data() {
+        QTest::addColumn<bool>("buttonsHaveIcons");
+        QTest::newRow("plain style") << false;
+        QTest::newRow("style with dialog button icons") << true;
+    }
     void missingNameAsksForItAndRaisesTheToggle() {
+        QFETCH(bool, buttonsHaveIcons);
+        const QString styleBefore = QApplication::style()->name();
+        const auto restore = qScopeGuard([&] { QApplication::setStyle(styleBefore); });
+        if (buttonsHaveIcons) {
+            QApplication::setStyle(new DialogButtonIcons(QStyleFactory::create(styleBefore)));
+            QMessageBox probe;
+            probe.setStandardButtons(QMessageBox::Ok);
+            QVERIFY2(!probe.button(QMessageBox::Ok)->icon().isNull(),
+                     "the style gives a message box's OK no icon, so the test cannot tell");
+        }
         agent->request("", {"Check2"});
         QTRY_COMPARE(agent->boxes.seen.size(), std::size_t(1));
         const SeenBox box = agent->boxes.seen.front();
-        QCOMPARE(box.title, kApplicationTitle);
+        QCOMPARE(box.title, QString(kUntitledBoxTitle));
         QCOMPARE(box.text, QString("Please Enter Passenger Name"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttonCount, 1);
-        QVERIFY(!box.okHasIcon);
+        QVERIFY2(!box.okHasIcon, "the box's OK button shows an icon");
         QVERIFY(box.ownedByWindow);
         QVERIFY(box.modal);
         QVERIFY(!agent->button("Check2")->isChecked());
@@ -402,7 +523,8 @@ private slots:
         QTextEdit* box = agent->ticketBox();
         const QString shown = box->toPlainText();
         QVERIFY(!shown.contains('\r'));
-        QCOMPARE(agent->ticketLines().size(), guidance ? 4 : 6);
+        QCOMPARE(std::size_t(agent->ticketLines().size()),
+                 guidance ? kGuidanceTicketLines : kBookedTicketLines);
         QCOMPARE(box->textCursor().position(), shown.size());
         QVERIFY(box->textCursor().atEnd());
         const double width = box->document()->textWidth();
@@ -526,16 +648,62 @@ private slots:
         QCOMPARE(agent->nameBox()->text(), QString("Ann Lee\tJr The Third"));
         QCOMPARE(agent->nameBox()->cursorPosition(), agent->nameBox()->text().size());
         agent->click("Command4");
-        QCOMPARE(agent->ticketLines().size(), 6);
+        QCOMPARE(std::size_t(agent->ticketLines().size()), kBookedTicketLines);
         QCOMPARE(agent->ticketLines().at(1), QString("Passenger: Ann Lee\tJr The Third"));
     }
 
+    // Where a button's face with the focus differs from its face without: "" when it differs
+    // on the dotted focus rectangle inside the bevel, and only there, at enough pixels to show.
+    static QString focusRectangleMissing(const QString& name, const QImage& focused,
+                                         const QImage& unfocused) {
+        // As the face draws it: a rectangle drawn with a one-pixel pen covers one more column
+        // and row than the QRect it is given.
+        const QRect ring = focused.rect().adjusted(4, 4, -4, -4);
+        int onRing = 0;
+        QStringList elsewhere;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x) {
+                if (focused.pixel(x, y) == unfocused.pixel(x, y))
+                    continue;
+                const bool acrossRing = x >= ring.left() && x <= ring.right();
+                const bool downRing = y >= ring.top() && y <= ring.bottom();
+                const bool onEdge = ((x == ring.left() || x == ring.right()) && downRing) ||
+                                    ((y == ring.top() || y == ring.bottom()) && acrossRing);
+                if (onEdge)
+                    ++onRing;
+                else if (elsewhere.size() < 3)
+                    elsewhere << QString("%1,%2").arg(x).arg(y);
+            }
+        // The picture toggles' signs hide most of the rectangle under their black edge; their
+        // rounded corners leave these many of its dots to be seen.
+        const int enough = 8;
+        if (onRing >= enough && elsewhere.isEmpty())
+            return {};
+        return QString("%1 with the focus differs from %1 without at %2 pixels of its focus "
+                       "rectangle %3,%4 %5x%6 (expected at least %7) and elsewhere at %8")
+            .arg(name)
+            .arg(onRing)
+            .arg(ring.x())
+            .arg(ring.y())
+            .arg(ring.width())
+            .arg(ring.height())
+            .arg(enough)
+            .arg(elsewhere.isEmpty() ? "none" : elsewhere.join(" "));
+    }
+
+    // Each Tab moves the focus to the next control, and a button face that has it shows it.
     void tabWalksTheControlsInOrderFromTheNameBox() {
         QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
-        const QStringList order = {"Command4", "Text2", "Check1", "Check2", "Check3", "Text1"};
-        for (const QString& expected : order) {
+        std::map<QString, QImage> unfocused;
+        for (const char* name : {"Check1", "Check2", "Check3", "Command4"})
+            unfocused[name] = agent->button(name)->grab().toImage();
+        for (const char* expected : kTabOrder) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTRY_COMPARE(QApplication::focusWidget()->objectName(), expected);
+            QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString(expected));
+            if (unfocused.count(expected))
+                QCOMPARE(focusRectangleMissing(expected, agent->button(expected)->grab().toImage(),
+                                               unfocused[expected]),
+                         QString());
         }
     }
 
@@ -609,11 +777,15 @@ private slots:
         QVERIFY(!check3->isEnabled());
         // Greyed caption: no black left on the face.
         const QImage face = check3->grab().toImage();
-        bool black = false;
-        for (int y = 10; y < face.height() - 10; ++y)
-            for (int x = 10; x < face.width() - 10; ++x)
-                black = black || face.pixelColor(x, y) == QColor(0, 0, 0);
-        QVERIFY(!black);
+        std::optional<QPoint> black;
+        for (int y = 10; y < face.height() - 10 && !black; ++y)
+            for (int x = 10; x < face.width() - 10 && !black; ++x)
+                if (face.pixelColor(x, y) == QColor(0, 0, 0))
+                    black = QPoint(x, y);
+        QVERIFY2(!black, qPrintable(QString("the greyed WINDOW SEAT (Check3) shows black at %1,%2 "
+                                            "of its face, where its caption should be grey")
+                                        .arg(black.value_or(QPoint()).x())
+                                        .arg(black.value_or(QPoint()).y())));
         agent->request("Q", {"Check3"});
         QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
     }

@@ -3,6 +3,7 @@
 // resolution, not a smaller one scaled up. The cabin's seats lie under the seat cells at each.
 
 #include "agent.h"
+#include "expected_window.h"
 #include "picture.h"
 #include "seat_chart.h"
 #include "shown.h"
@@ -33,7 +34,7 @@ private slots:
 
     void layoutKeepsItsLogicalGeometry() {
         QCOMPARE(agent->window->devicePixelRatioF(), scaleFactor());
-        QCOMPARE(agent->window->size(), QSize(611, 489));
+        QCOMPARE(agent->window->size(), QSize(kWindowWidth, kWindowHeight));
         QCOMPARE(agent->nameBox()->geometry(), QRect(41, 112, 225, 41));
         QCOMPARE(agent->control("imgPlane")->size(), QSize(412, 125));
     }

@@ -13,9 +13,12 @@ class SeatChartTest : public AgentTest {
     Q_OBJECT
 
     // The design's own cell names and positions, written out here rather than taken from the
-    // window's tables, so a wrong table cannot check itself.
+    // window's tables, so a wrong table cannot check itself. They are written for the plan's
+    // nine rows: a row added to the plan stops the build here until its cells are written too.
+    static constexpr int kWrittenRows = 9;
+    static_assert(kRows == kWrittenRows, "write out the cells of the seat plan's new rows here");
     static QString cellName(Seat seat) {
-        static const char* names[9][4] = {
+        static const char* names[kWrittenRows][4] = {
             {"Picture9(1)", "Picture1(2)", "Picture9(2)", "Picture6(3)"},
             {"Picture8(1)", "Picture2(1)", "Picture8(2)", "Picture2(2)"},
             {"Picture9(0)", "Picture3(1)", "Picture7(2)", "Picture5(3)"},
@@ -29,7 +32,8 @@ class SeatChartTest : public AgentTest {
         return names[seat.row - 1][seat.letter - 'A'];
     }
     static TwipsRect cellTwips(Seat seat) {
-        static const int leftByRow[9] = {3890, 4150, 4410, 4680, 4960, 5200, 5480, 5730, 6000};
+        static const int leftByRow[kWrittenRows] = {3890, 4150, 4410, 4680, 4960,
+                                                    5200, 5480, 5730, 6000};
         static const int topByLetter[4] = {1280, 1440, 1680, 1890};
         return {leftByRow[seat.row - 1], topByLetter[seat.letter - 'A'], 165, 165};
     }

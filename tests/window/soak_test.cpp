@@ -4,6 +4,7 @@
 
 #include "agent.h"
 #include "desk_model.h"
+#include "expected_window.h"
 #include "seat_chart.h"
 #include "shown.h"
 
@@ -125,7 +126,8 @@ private slots:
                     const QString message = QString::fromStdString(expected.message);
                     const QString text = message.section(" | ", 0, 0);
                     const QString title = message.section(" | ", 1);
-                    expectedBoxes << (title == "-" ? kApplicationTitle : title) + ": " + text;
+                    expectedBoxes << (title == "-" ? QString(kUntitledBoxTitle) : title) + ": " +
+                                         text;
                 }
                 // The boxes are read and dismissed while the request waits on them; the wait
                 // is only for a slow poll, and a wrong count is reported below.

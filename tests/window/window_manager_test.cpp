@@ -6,12 +6,17 @@
 // maximize is withheld.
 
 #include "agent.h"
+#include "expected_window.h"
 #include "window_size.h"
 
 #include <QMap>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
+
+#include <cstdlib>
+#include <optional>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -46,6 +51,7 @@ class WindowManagerTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Agent> agent;
+    bool m_serverHeld = false;
 
     // Whether the platform has carried out the request; what it cannot tell is taken as done,
     // and the next step, which it can tell, shows that the compositor got past it.
@@ -61,13 +67,52 @@ class WindowManagerTest : public QObject {
                window->size() == normalSize;
     }
 
+    // What xprop, another client of the X server, says; nothing once it has waited five
+    // seconds, as it does while a client holds a grab of the server.
+    static std::optional<QByteArray> xprop(const QStringList& arguments) {
+        QProcess xprop;
+        xprop.start("xprop", arguments);
+        if (xprop.waitForFinished(5000))
+            return xprop.readAllStandardOutput();
+        xprop.kill();
+        xprop.waitForFinished();
+        return std::nullopt;
+    }
+
     // Whether the X window manager has set the window's WM_STATE so: Qt reports a window
     // minimized as soon as it is unmapped, and a restore asked for before the window manager
     // has finished minimizing is lost.
     static bool windowManagerSays(const QWidget* window, const char* state) {
-        QProcess xprop;
-        xprop.start("xprop", {"-id", QString::number(window->winId()), "WM_STATE"});
-        return xprop.waitForFinished() && xprop.readAllStandardOutput().contains(state);
+        const auto said = xprop({"-id", QString::number(window->winId()), "WM_STATE"});
+        return said && said->contains(state);
+    }
+
+    // The program's icon in _NET_WM_ICON: a width, a height and the pixels at each of its
+    // sizes, 16, 24, 32, 48, 64, 128 and 256 pixels square.
+    static constexpr quint32 kIconNumbers = (2 * 7) + (16 * 16) + (24 * 24) + (32 * 32) +
+                                            (48 * 48) + (64 * 64) + (128 * 128) + (256 * 256);
+
+    // How many numbers the window's icon under X11 holds, read over the program's own
+    // connection, which a grab of the server by the program does not hold up.
+    static quint32 x11IconNumbers(QWidget* window) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return 0;
+        static constexpr char kProperty[] = "_NET_WM_ICON";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, sizeof kProperty - 1, kProperty), nullptr);
+        if (!atom)
+            return 0;
+        xcb_get_property_reply_t* icon = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->winId()), atom->atom,
+                             XCB_ATOM_CARDINAL, 0, 0),
+            nullptr);
+        std::free(atom);
+        const quint32 numbers = icon ? icon->bytes_after / 4 : 0;
+        std::free(icon);
+        return numbers;
     }
 
     // Shown and, under X11, taken over by the window manager, which ignores a request for a
@@ -150,10 +195,22 @@ class WindowManagerTest : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void init() {
+        if (m_serverHeld)
+            QSKIP("the X server is still grabbed (see the first failure): nothing can be tested");
         // Boxes are answered by the tests themselves.
         agent = std::make_unique<Agent>(24 * 3600 * 1000);
         // On a loaded machine the platform may take longer than the agent waits.
         QVERIFY(agent->ready || QTest::qWaitForWindowActive(agent->window.get(), 30000));
+        if (!compositorSetsWindowSize()) {
+            // The icon is given once the first frame is shown, holding the server meanwhile;
+            // other clients must be answered again afterwards.
+            QTRY_VERIFY2_WITH_TIMEOUT(x11IconNumbers(agent->window.get()) == kIconNumbers,
+                                      "the window has not the program's icon under X11", 30000);
+            m_serverHeld = !xprop({"-root", "_NET_SUPPORTING_WM_CHECK"});
+            QVERIFY2(!m_serverHeld,
+                     "another client of the X server had no answer for 5 s once the window "
+                     "had its icon: the server is still grabbed");
+        }
         QTRY_VERIFY_WITH_TIMEOUT(managed(agent->window.get()), 30000);
     }
     void cleanup() { agent.reset(); }
@@ -163,7 +220,7 @@ private slots:
         QFETCH(Steps, steps);
         frmMain& window = *agent->window;
         const QSize normalSize = window.size();
-        QCOMPARE(normalSize, QSize(611, 489));
+        QCOMPARE(normalSize, QSize(kWindowWidth, kWindowHeight));
         book("Ann Lee", {"Check3"});
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1A (Window)"));
         const Look before = look();
@@ -198,6 +255,11 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT(
                     (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())), 30000);
                 QTRY_VERIFY_WITH_TIMEOUT(managed(box), 30000);
+                QVERIFY2(compositorSetsWindowSize() || x11IconNumbers(box) == kIconNumbers,
+                         qPrintable(QString("the message box's icon under X11 holds %1 numbers, "
+                                            "the program's %2")
+                                        .arg(x11IconNumbers(box))
+                                        .arg(kIconNumbers)));
                 const QSize normalSize = box->size();
                 ReportedStates reported(box);
                 for (const Qt::WindowStates step : steps) {

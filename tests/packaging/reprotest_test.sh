@@ -10,10 +10,15 @@ work=$2
 rm -rf "$work"
 mkdir -p "$work/src"
 tar -C "$source" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$work/src" -xf -
-variations=environment,build_path,time,umask,locales,timezone,home,kernel,aslr,num_cpus,exec_path
-# -J: as many jobs as the build may use CPUs, which the CPU variation changes.
-step "reprotest" reprotest --variations="-all,+$variations" --store-dir="$work/out" \
-    "$work/src" "dpkg-buildpackage --no-sign -b -J" '../*.*deb' -- null
+variations=-all
+for variation in environment build_path time umask locales timezone home kernel aslr num_cpus \
+    exec_path; do
+    variations+=,+$variation
+done
+# -J: as many jobs as the build may use CPUs, which the CPU variation changes between half of
+# them (the first build) and more.
+step "reprotest" reprotest --variations="$variations" --min-cpus=$((($(nproc) + 1) / 2)) \
+    --append-build-command=-J --store-dir="$work/out" "$work/src" '../*.*deb' -- null
 sed -n '/^=*$/,$p' <<<"$STEP_OUTPUT" | tail -n 7
 grep -qx 'Reproduction successful' <<<"$STEP_OUTPUT" ||
     { echo "FAILED: reprotest did not say 'Reproduction successful'"; exit 1; }

@@ -15,7 +15,8 @@ for tree in first second; do
     step "building the $tree tree" "${plain[@]}" cmake --build "$work/$tree" \
         --parallel --target tamrix-air
 done
-mapfile -t generated < <(cd "$work/first" && find . -path '*/.rcc/qrc_*.cpp' | sort)
+# Qt 6.4 writes them to .rcc/ in the target's folder, Qt 6.8 to .qt/rcc/.
+mapfile -t generated < <(cd "$work/first" && find . -name 'qrc_*.cpp' | sort)
 echo "rcc's output: ${generated[*]}"
 failures=0
 ((${#generated[@]} >= 4)) || { echo "FAILED: expected rcc's output for 4 resources"; failures=1; }

@@ -64,8 +64,9 @@ step "installing appstream there" in_root apt-get install -y --no-install-recomm
 printf 'deb [trusted=yes] %s/ %s main\n' "$url" "$suite" >"$work/tamrix-air.list"
 "${sudo[@]}" cp "$work/tamrix-air.list" "$root/etc/apt/sources.list.d/tamrix-air.list"
 step "apt-get update with the repository added" in_root apt-get update
-updated=$STEP_OUTPUT
-check "apt fetched the repository's catalogue data" "grep -q '$url $suite/main amd64 DEP-11 Metadata\|$url $suite/main DEP-11' <<<\"\$updated\""
+lists=$(in_root ls /var/lib/apt/lists)
+catalogue=127.0.0.1:${port}_dists_${suite}_main_dep11_Components-$(dpkg --print-architecture).yml
+check "apt fetched the repository's catalogue data ($catalogue)" "grep -q '^$catalogue' <<<'$lists'"
 step "appstreamcli search airline" in_root appstreamcli search airline
 found=$STEP_OUTPUT
 printf '%s\n' "$found" | sed 's/^/    /'

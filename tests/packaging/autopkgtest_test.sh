@@ -27,8 +27,10 @@ else
             mount -t tmpfs -o mode=1777 tmpfs "$testbed/tmp" && exec "$@"' \
         sh "$testbed" "${run[@]}" chroot "$testbed"
 fi
+# The summary: a line per test, its name and its result (later autopkgtests log more after it).
+summary=$(sed -n '/@@@@ summary/,$p' <<<"$STEP_OUTPUT" |
+    { grep -E '^[a-z0-9][a-z0-9.+-]* +[A-Z]+' || true; } | tr -s ' ')
 sed -n '/@@@@ summary/,$p' <<<"$STEP_OUTPUT"
-summary=$(sed -n '/@@@@ summary/,$p' <<<"$STEP_OUTPUT" | tail -n +2)
-expected="book-one-seat        PASS"
+expected="book-one-seat PASS"
 [[ $summary == "$expected" ]] || { echo "FAILED: autopkgtest's summary is '$summary', expected '$expected'"; exit 1; }
 echo "ok: autopkgtest: $summary"

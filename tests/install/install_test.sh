@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the program as a desktop would get it, from the build tree and from its .deb:
-#   install_test.sh BUILD_DIR SOURCE_DIR PACKAGE_BUILD_DIR
-# The installed files validate; the .deb, built from a release tree in PACKAGE_BUILD_DIR as the
+#   install_test.sh BUILD_DIR SOURCE_DIR PACKAGE_DIR
+# The installed files validate; the .deb, which dpkg-buildpackage built in PACKAGE_DIR as the
 # README builds it, passes lintian with nothing but its overrides, names its dependencies as
 # Debian does, and installed into a scratch root its desktop entry's Exec opens the window.
-set -euo pipefail
+source "$(dirname "$0")/../packaging/steps.sh"
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
-release=$3
+package=$3
 scratch=$(mktemp -d)
 program=
 cleanup() {
@@ -28,7 +28,16 @@ nothing_in() {
     [[ -z $1 ]] || { printf '%s\n' "$1" | sed 's/^/    /'; return 1; }
 }
 
-cmake --install "$build" --prefix "$scratch/prefix/usr" >/dev/null
+# The program links only the system's libraries: an installed binary with a search path of its
+# own (Qt's set-up gives one, $ORIGIN:$ORIGIN/../lib) would look for them beside itself first.
+no_search_path() {
+    local found
+    found=$(readelf -d "$1" | sed -n 's/.*(\(RUNPATH\|RPATH\)) *Library \(runpath\|rpath\): /\1 /p')
+    [[ -z $found ]] || { echo "    $1 has $found"; return 1; }
+}
+
+step "installing the build tree" cmake --install "$build" --prefix "$scratch/prefix/usr"
+check "the installed program has no RUNPATH or RPATH" "no_search_path $scratch/prefix/usr/bin/tamrix-air"
 share=$scratch/prefix/usr/share
 metainfo=$share/metainfo/$id.metainfo.xml
 check "the desktop entry validates" "desktop-file-validate $share/applications/$id.desktop"
@@ -72,13 +81,8 @@ found=$("${namespace[@]}" sh -c 'mount --bind "$1/metainfo" /usr/share/metainfo 
     appstreamcli search airline --cachepath "$2" --no-cache' sh "$share" "$scratch/cache" 2>&1) || true
 check "appstreamcli search airline finds the installed program" "grep -q '^Identifier: $id ' <<<'$found'"
 
-# The package, from a release tree of the README's preset, which needs no test packages.
-cmake -S "$source" --preset release -B "$release" >/dev/null
-cmake --build "$release" >/dev/null
-check "the release build takes dpkg-buildflags' hardening" \
-    "grep -q 'D_FORTIFY_SOURCE=2' $release/build.ninja && grep -q 'fstack-protector-strong' $release/build.ninja && grep -q 'z,now' $release/build.ninja"
-(cd "$scratch" && cpack -G DEB --config "$release/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
-deb=$(ls "$scratch"/package/*.deb)
+# The package that dpkg-buildpackage built, not its debug symbols.
+deb=$(ls "$package"/tamrix-air_*.deb)
 lintian_output=$(lintian --pedantic -I -E --show-overrides "$deb" 2>/dev/null) || true
 printf '%s\n' "${lintian_output:-(nothing)}" | sed 's/^/    lintian: /'
 check "lintian --pedantic reports no tag that is not overridden" \
@@ -101,6 +105,8 @@ for package in qt6-wayland fonts-dejavu-extra fonts-liberation2; do
     check "apt knows $package" "apt-cache show --no-all-versions $package >/dev/null 2>&1"
 done
 check "the package's summary is the metainfo's" "[[ \$(dpkg-deb -f $deb Description | head -1) == '$summary' ]]"
+homepage=$(sed -n 's:.*<url type="homepage">\(.*\)</url>.*:\1:p' "$metainfo")
+check "the package's home page is the metainfo's ('$homepage')" "[[ \$(dpkg-deb -f $deb Homepage) == '$homepage' ]]"
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/tamrix-air ./usr/share/applications/$id.desktop \
@@ -114,10 +120,12 @@ check "the package holds nothing outside /usr" "! grep -v '^\./usr' <<<'$listing
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-dpkg --instdir="$root" --admindir="$root/var/lib/dpkg" --force-depends --force-not-root \
-    --force-script-chrootless --no-triggers -i "$deb" >/dev/null
+step "installing the package into a scratch root" dpkg --instdir="$root" \
+    --admindir="$root/var/lib/dpkg" --force-depends --force-not-root --force-script-chrootless \
+    --no-triggers -i "$deb"
 check "dpkg installed the package into the scratch root" "[[ -x $root/usr/bin/tamrix-air ]]"
 check "dpkg knows the package" "dpkg --admindir=$root/var/lib/dpkg -s tamrix-air >/dev/null 2>&1"
+check "the packaged program has no RUNPATH or RPATH" "no_search_path $root/usr/bin/tamrix-air"
 doc=$root/usr/share/doc/tamrix-air
 check "the changelog's newest entry is the package's version $version" \
     "[[ \$(zcat $doc/changelog.gz | dpkg-parsechangelog -l - -S Version) == '$version' ]]"
@@ -157,4 +165,4 @@ check "the installed program keeps running" "kill -0 $program 2>/dev/null"
 grep -qE "$flushed" "$log" || tail -5 "$log"
 
 echo "$failures failed"
-[[ $failures -eq 0 ]]
+[[ $failures -eq 0 ]] || exit 1

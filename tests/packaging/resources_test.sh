@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# A plain CMake build, where the builder sets no SOURCE_DATE_EPOCH, embeds the same Qt resources
+# however late it runs:  resources_test.sh SOURCE_DIR WORK_DIR
+# Two release trees build the resources one after the other; the pictures are rendered afresh
+# in each, so their files' times differ, and rcc's output must not, but for the comments that
+# name each file by its path in the tree.
+source "$(dirname "$0")/steps.sh"
+source=$(cd "$1" && pwd)
+work=$2
+rm -rf "$work"
+plain=(env -u SOURCE_DATE_EPOCH -u QT_RCC_SOURCE_DATE_OVERRIDE)
+for tree in first second; do
+    step "configuring the $tree tree" "${plain[@]}" cmake -S "$source" -B "$work/$tree" \
+        -DCMAKE_BUILD_TYPE=Release -DTAMRIX_TESTS=OFF -DTAMRIX_BENCH=OFF
+    step "building the $tree tree" "${plain[@]}" cmake --build "$work/$tree" \
+        --parallel --target tamrix-air
+done
+# Qt 6.4 writes them to .rcc/ in the target's folder, Qt 6.8 to .qt/rcc/.
+mapfile -t generated < <(cd "$work/first" && find . -name 'qrc_*.cpp' | sort)
+echo "rcc's output: ${generated[*]}"
+failures=0
+((${#generated[@]} >= 4)) || { echo "FAILED: expected rcc's output for 4 resources"; failures=1; }
+for file in "${generated[@]}"; do
+    for tree in first second; do
+        sed "s|$work/$tree/|TREE/|" "$work/$tree/$file" >"$work/$tree.cpp"
+    done
+    if cmp -s "$work/first.cpp" "$work/second.cpp"; then
+        echo "ok: $file is the same in both trees"
+    else
+        echo "FAILED: $file differs between the trees:"
+        { diff "$work/first.cpp" "$work/second.cpp" || true; } | head -n 12 | sed 's/^/    /'
+        failures=$((failures + 1))
+    fi
+done
+rm -rf "$work"
+[[ $failures -eq 0 ]] || exit 1

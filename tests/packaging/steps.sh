@@ -1,0 +1,40 @@
+# Sourced by the packaging tests. A test that stops under `set -e` inside a packaging tool says
+# nothing of why; each tool runs as a step instead, which on failure names the step and shows
+# what the tool said, and a stop anywhere else still names the line and the command.
+set -Eeuo pipefail
+trap 'echo "FAILED: stopped at line $LINENO of ${BASH_SOURCE[0]##*/}: $BASH_COMMAND (exit status $?)"' ERR
+
+# step WHAT COMMAND...: runs the command with its output kept in STEP_OUTPUT; on failure says
+# which step failed and shows the last lines of the output, then stops the test.
+step() {
+    local what=$1 status=0
+    shift
+    echo "== $what"
+    STEP_OUTPUT=$("$@" 2>&1) || status=$?
+    if ((status != 0)); then
+        trap - ERR
+        echo "FAILED at step '$what': $* (exit status $status); its last output:"
+        printf '%s\n' "$STEP_OUTPUT" | tail -n 80 | sed 's/^/    /'
+        exit 1
+    fi
+}
+
+# The tarball of a minimal system of this machine's release, made once with mmdebstrap from the
+# archive apt uses and kept for later runs; piuparts and autopkgtest unpack a fresh copy of it.
+base_tarball() {
+    local cache=${TAMRIX_CHROOT_DIR:-/var/cache/tamrix-air} suite archive security targets
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    targets=$(apt-get indextargets --format '$(LABEL) $(REPO_URI)')
+    archive=$(awk '$1 == "Debian" { print $2; exit }' <<<"$targets")
+    security=$(awk '$1 == "Debian-Security" { print $2; exit }' <<<"$targets")
+    archive=${archive:-http://deb.debian.org/debian/}
+    security=${security:-http://deb.debian.org/debian-security/}
+    BASE_TARBALL=$cache/$suite-minbase.tar.gz
+    [[ -e $BASE_TARBALL ]] && return 0
+    mkdir -p "$cache"
+    step "making the base tarball $BASE_TARBALL" mmdebstrap --variant=minbase --quiet \
+        "$suite" "$cache/$suite-minbase.part.tar.gz" \
+        "deb $archive $suite main" "deb $archive $suite-updates main" \
+        "deb $security $suite-security main"
+    mv "$cache/$suite-minbase.part.tar.gz" "$BASE_TARBALL"
+}

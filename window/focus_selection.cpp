@@ -23,9 +23,11 @@ bool unsaid(const QAccessibleEvent* event) {
         // Made by the focus coming in before it is told, or by its leaving.
         return told != focused;
     case QAccessible::TextCaretMoved:
-        // A screen reader that hears of a caret moving in a box that is about to get the focus
-        // takes the box's old selection as lost; the focus event reads the box afresh.
-        return !told && !focused;
+        // Told of a caret moving in a box the focus is coming to, a screen reader moves its own
+        // focus there without a word and then takes the focus event for no change; told of one
+        // in a box it has left, it takes the box's old selection as lost. The focus event reads
+        // the box afresh.
+        return !(told && focused);
     default:
         return false;
     }

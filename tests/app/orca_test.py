@@ -11,6 +11,7 @@ import os
 import re
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -72,6 +73,24 @@ class Speech:
     def since(self, mark):
         self._poll()
         return self.heard[mark:self.position]
+
+    def settle(self, quiet=0.5, timeout=10.0):
+        """Waits until the screen reader has written nothing to its log for a while: it has
+        worked through the events of what was typed. One still to come when the focus has left
+        the box and come back would make it move its focus there silently, and the focus
+        event would then say nothing."""
+        last = (-1, time.monotonic())
+
+        def quiet_enough():
+            nonlocal last
+            size = self.log.stat().st_size if self.log.exists() else 0
+            now = time.monotonic()
+            if size != last[0]:
+                last = (size, now)
+            return now - last[1] >= quiet
+
+        wait_for("the screen reader to work through what was typed", quiet_enough,
+                 timeout=timeout)
 
     def heard_since(self, mark):
         """All that has been said since the mark, matched or not."""
@@ -247,6 +266,7 @@ def main():
             press("shift+Tab")
             speech.expect("Passenger Name text.")
             type_text("Late Window")
+            speech.settle()
             # Each stop is waited for: the screen reader passes over a focus that has already
             # moved on, and would not see the focus come back.
             for route, stops in [("Shift+Tab, Tab", [("shift+Tab", TAB_ROUND[-2]),
@@ -304,6 +324,7 @@ def main():
             # the guidance is spoken.
             def window_request(name):
                 type_text(name)
+                speech.settle()
                 press("shift+Tab")
                 speech.expect("WINDOW SEAT check box not checked.")
                 press("space")

@@ -16,13 +16,12 @@ extents_test.py PROGRAM SCREEN_CHECK
 
 import os
 import re
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import Checks, Session, find, press, run, start_on_bus, walk, wait_for  # noqa: E402
+from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
+                     wait_for, walk)
 
 # name: (environment, X resources, scale)
 SCALES = {
@@ -176,23 +175,18 @@ def check_scale(check, session, desktop, program, screen_check, folder, name):
 def main():
     program, screen_check = sys.argv[1:3]
     check = Checks()
-    with tempfile.TemporaryDirectory() as folder:
-        session = Session(folder)
-        try:
-            # Large enough for the window at twice its size.
-            session.open(screen="2800x2000x24")
-            import pyatspi  # only now: it connects to the session opened above
-            desktop = pyatspi.Registry.getDesktop(0)
-            for name in SCALES:
-                try:
-                    check_scale(check, session, desktop, program, screen_check, Path(folder),
-                                name)
-                except AssertionError as error:
-                    check.stopped(f"{name}: {error}")
-        except AssertionError as error:
-            check.stopped(error)
-        finally:
-            session.close()
+    with private_session(check) as session:
+        folder = session.folder
+        # Large enough for the window at twice its size.
+        session.open(screen="2800x2000x24")
+        import pyatspi  # only now: it connects to the session opened above
+        desktop = pyatspi.Registry.getDesktop(0)
+        for name in SCALES:
+            try:
+                check_scale(check, session, desktop, program, screen_check, Path(folder),
+                            name)
+            except AssertionError as error:
+                check.stopped(f"{name}: {error}")
     return check.exit_status()
 
 

@@ -11,12 +11,12 @@ started. Run with the system interpreter, which has pyatspi: input_method_test.p
 import os
 import re
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import Checks, Session, find, run, start_on_bus, wait_for  # noqa: E402
+from session import (Checks, find, private_session, run, start_on_bus,  # noqa: E402
+                     wait_for)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 
@@ -115,89 +115,83 @@ def main():
     program = sys.argv[1]
     check = Checks()
 
-    with tempfile.TemporaryDirectory() as name:
-        folder = Path(name)
-        session = Session(folder)
-        try:
-            session.open()
-            session.start_window_manager()
-            import pyatspi  # only now: it connects to the session opened above
-            desktop = pyatspi.Registry.getDesktop(0)
+    with private_session(check) as session:
+        folder = session.folder
+        session.open()
+        session.start_window_manager()
+        import pyatspi  # only now: it connects to the session opened above
+        desktop = pyatspi.Registry.getDesktop(0)
 
-            for index, (what, method, layout, actions, expected) in enumerate(ROWS):
-                # A home of the row's own: the pinyin engines learn from what was committed and
-                # would segment the same keys otherwise in the next row.
-                home = folder / f"home{index}"
-                home.mkdir()
-                os.environ["HOME"] = str(home)
-                os.environ["XDG_CONFIG_HOME"] = str(home / ".config")
-                os.environ["XDG_CACHE_HOME"] = str(home / ".cache")
-                os.environ["XDG_DATA_HOME"] = str(home / ".local" / "share")
-                daemon = None
-                if method == "ibus":
-                    daemon = start_ibus(session, folder)
-                elif method == "fcitx5":
-                    daemon = start_fcitx5(session, folder)
-                run(["setxkbmap", *layout], check=True)
+        for index, (what, method, layout, actions, expected) in enumerate(ROWS):
+            # A home of the row's own: the pinyin engines learn from what was committed and
+            # would segment the same keys otherwise in the next row.
+            home = folder / f"home{index}"
+            home.mkdir()
+            os.environ["HOME"] = str(home)
+            os.environ["XDG_CONFIG_HOME"] = str(home / ".config")
+            os.environ["XDG_CACHE_HOME"] = str(home / ".cache")
+            os.environ["XDG_DATA_HOME"] = str(home / ".local" / "share")
+            daemon = None
+            if method == "ibus":
+                daemon = start_ibus(session, folder)
+            elif method == "fcitx5":
+                daemon = start_fcitx5(session, folder)
+            run(["setxkbmap", *layout], check=True)
 
-                environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-                environment.pop("QT_IM_MODULE", None)
-                if method:
-                    environment["QT_IM_MODULE"] = {"ibus": "ibus", "fcitx5": "fcitx"}[method]
-                errors = open(folder / "program.err", "w+")
-                running, app = start_on_bus(session, desktop, [program], environment, errors)
+            environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            environment.pop("QT_IM_MODULE", None)
+            if method:
+                environment["QT_IM_MODULE"] = {"ibus": "ibus", "fcitx5": "fcitx"}[method]
+            errors = open(folder / "program.err", "w+")
+            running, app = start_on_bus(session, desktop, [program], environment, errors)
+            try:
+                window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
+                ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
+                assign = find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
+                x_window = wait_for("the window on the X display", lambda: xdotool(
+                    "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$").stdout.split())
+                xdotool("windowactivate", "--sync", x_window[-1])
+                # The name box has the focus once the window is active.
+                wait_for("the name box's focus", lambda: find(
+                    window, "Passenger Name", pyatspi.ROLE_TEXT).getState().contains(
+                        pyatspi.STATE_FOCUSED))
+                if method == "fcitx5":
+                    # It loads its pinyin engine as the box first takes the focus, and keys
+                    # typed before that pass through as they are.
+                    log = folder / "fcitx5.log"
+
+                    def pinyin_active():
+                        return ("Loaded addon pinyin" in log.read_text(errors="replace")
+                                and run(["fcitx5-remote"], capture_output=True,
+                                        text=True).stdout.strip() == "2")
+
+                    wait_for("fcitx5's pinyin engine, active", pinyin_active, timeout=20,
+                             step=0.1)
+                for action in actions:
+                    if action.startswith("type:"):
+                        xdotool("type", "--delay", "40", action[len("type:"):])
+                    elif action == "look":
+                        time.sleep(1)
+                    elif action == "click":
+                        area = assign.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                        xdotool("mousemove", str(area.x + area.width // 2),
+                                str(area.y + area.height // 2))
+                        xdotool("click", "1")
+                    else:
+                        xdotool("key", action)
+                    # The input method answers each key over the bus before the next.
+                    time.sleep(0.2)
                 try:
-                    window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
-                    ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
-                    assign = find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
-                    x_window = wait_for("the window on the X display", lambda: xdotool(
-                        "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$").stdout.split())
-                    xdotool("windowactivate", "--sync", x_window[-1])
-                    # The name box has the focus once the window is active.
-                    wait_for("the name box's focus", lambda: find(
-                        window, "Passenger Name", pyatspi.ROLE_TEXT).getState().contains(
-                            pyatspi.STATE_FOCUSED))
-                    if method == "fcitx5":
-                        # It loads its pinyin engine as the box first takes the focus, and keys
-                        # typed before that pass through as they are.
-                        log = folder / "fcitx5.log"
-
-                        def pinyin_active():
-                            return ("Loaded addon pinyin" in log.read_text(errors="replace")
-                                    and run(["fcitx5-remote"], capture_output=True,
-                                            text=True).stdout.strip() == "2")
-
-                        wait_for("fcitx5's pinyin engine, active", pinyin_active, timeout=20,
-                                 step=0.1)
-                    for action in actions:
-                        if action.startswith("type:"):
-                            xdotool("type", "--delay", "40", action[len("type:"):])
-                        elif action == "look":
-                            time.sleep(1)
-                        elif action == "click":
-                            area = assign.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                            xdotool("mousemove", str(area.x + area.width // 2),
-                                    str(area.y + area.height // 2))
-                            xdotool("click", "1")
-                        else:
-                            xdotool("key", action)
-                        # The input method answers each key over the bus before the next.
-                        time.sleep(0.2)
-                    try:
-                        booked = wait_for("the ticket", lambda: passenger(
-                            ticket.queryText().getText(0, -1)), timeout=5)
-                    except AssertionError:
-                        booked = None
-                    check(booked == expected, f"{what}: the ticket names {booked!r}, "
-                                              f"the agent gave {expected!r}")
-                finally:
-                    session.stop(running)
-                    if daemon is not None:
-                        session.stop(daemon)
-        except AssertionError as error:
-            check.stopped(error)
-        finally:
-            session.close()
+                    booked = wait_for("the ticket", lambda: passenger(
+                        ticket.queryText().getText(0, -1)), timeout=5)
+                except AssertionError:
+                    booked = None
+                check(booked == expected, f"{what}: the ticket names {booked!r}, "
+                                          f"the agent gave {expected!r}")
+            finally:
+                session.stop(running)
+                if daemon is not None:
+                    session.stop(daemon)
 
     return check.exit_status()
 

@@ -7,10 +7,12 @@ accessibility tree and weston's scene graph. Used with the system interpreter, w
 pyatspi.
 """
 
+import contextlib
 import os
 import re
 import signal
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -414,3 +416,18 @@ class Session:
         self.stop_orca()
         for process in reversed(self.processes):
             self.stop(process)
+
+
+@contextlib.contextmanager
+def private_session(check):
+    """A session in a temporary folder of its own (`session.folder`), closed with everything it
+    started however the test ends; an AssertionError that ends the test early is recorded by
+    `check` with what it says."""
+    with tempfile.TemporaryDirectory() as name:
+        session = Session(name)
+        try:
+            yield session
+        except AssertionError as error:
+            check.stopped(error)
+        finally:
+            session.close()

@@ -15,10 +15,8 @@ wayland_test.py PROGRAM SCREEN_CHECK CMAKE BUILD_DIR
 import re
 import subprocess
 import sys
-import tempfile
-from pathlib import Path
 
-from session import (Checks, Session, find, press, run, start_on_bus, wait_for, walk,
+from session import (Checks, find, press, private_session, run, start_on_bus, wait_for, walk,
                      weston_screenshot, weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
@@ -84,128 +82,122 @@ def main():
     def run_check(*arguments):
         return run([screen_check, *arguments], capture_output=True, text=True)
 
-    with tempfile.TemporaryDirectory() as name:
-        folder = Path(name)
-        session = Session(folder)
-        try:
-            desktop_entry, icon_theme = installed(cmake, build, folder / "prefix")
-            app_id = desktop_entry.name.removesuffix(".desktop")
-            entry = desktop_entry_keys(desktop_entry)
-            icon = entry.get("Icon", "")
-            themed = sorted(str(path.relative_to(icon_theme))
-                            for path in icon_theme.glob(f"*/apps/{icon}.*"))
-            check(icon != "" and "/" not in icon and themed,
-                  f"the desktop entry's Icon={icon} names an icon the install puts in hicolor: "
-                  f"found {themed}")
-            session.open()
-            import pyatspi  # only now: it connects to the session opened above
-            desktop = pyatspi.Registry.getDesktop(0)
+    with private_session(check) as session:
+        folder = session.folder
+        desktop_entry, icon_theme = installed(cmake, build, folder / "prefix")
+        app_id = desktop_entry.name.removesuffix(".desktop")
+        entry = desktop_entry_keys(desktop_entry)
+        icon = entry.get("Icon", "")
+        themed = sorted(str(path.relative_to(icon_theme))
+                        for path in icon_theme.glob(f"*/apps/{icon}.*"))
+        check(icon != "" and "/" not in icon and themed,
+              f"the desktop entry's Icon={icon} names an icon the install puts in hicolor: "
+              f"found {themed}")
+        session.open()
+        import pyatspi  # only now: it connects to the session opened above
+        desktop = pyatspi.Registry.getDesktop(0)
 
-            # Under X11: the reference rendering, and the window's icon.
-            x11 = session.start([program], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-            window = x11_window(WINDOW_TITLE)
-            # The icon is given once the first frame is shown.
-            polled(lambda: sorted(icon_sizes(window)) == [(s, s) for s in ICON_SIZES])
-            sizes = icon_sizes(window)
-            check(sorted(sizes) == [(s, s) for s in ICON_SIZES],
-                  f"x11: the window's icon comes at every size the program ships: {sizes}")
-            numbers = folder / "icon.txt"
-            numbers.write_text(run(["xprop", "-notype", "-len", "100000000", "-id", str(window),
-                                    "-f", "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"],
-                                   capture_output=True, text=True).stdout)
-            same = run_check("icon", str(numbers), str(icon_theme), icon)
-            check(same.returncode == 0,
-                  f"x11: the window's icon is the theme's {icon} at every size: "
-                  + same.stdout.strip().replace("\n", "; "))
-            parts = wm_class(window)
-            startup = entry.get("StartupWMClass")
-            check(startup in parts,
-                  f"x11: the desktop entry's StartupWMClass={startup} is a part of the "
-                  f"window's WM_CLASS {parts}")
-            reference = folder / "x11.png"
+        # Under X11: the reference rendering, and the window's icon.
+        x11 = session.start([program], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+        window = x11_window(WINDOW_TITLE)
+        # The icon is given once the first frame is shown.
+        polled(lambda: sorted(icon_sizes(window)) == [(s, s) for s in ICON_SIZES])
+        sizes = icon_sizes(window)
+        check(sorted(sizes) == [(s, s) for s in ICON_SIZES],
+              f"x11: the window's icon comes at every size the program ships: {sizes}")
+        numbers = folder / "icon.txt"
+        numbers.write_text(run(["xprop", "-notype", "-len", "100000000", "-id", str(window),
+                                "-f", "_NET_WM_ICON", "32c", "=$0+\\n", "_NET_WM_ICON"],
+                               capture_output=True, text=True).stdout)
+        same = run_check("icon", str(numbers), str(icon_theme), icon)
+        check(same.returncode == 0,
+              f"x11: the window's icon is the theme's {icon} at every size: "
+              + same.stdout.strip().replace("\n", "; "))
+        parts = wm_class(window)
+        startup = entry.get("StartupWMClass")
+        check(startup in parts,
+              f"x11: the desktop entry's StartupWMClass={startup} is a part of the "
+              f"window's WM_CLASS {parts}")
+        reference = folder / "x11.png"
 
-            def painted():
-                if run_check("grab-x11", str(window), str(reference)).returncode != 0:
-                    return False
-                again = folder / "x11-again.png"
-                run_check("grab-x11", str(window), str(again))
-                return run_check("compare", str(again), str(reference), "0", "0").returncode == 0
+        def painted():
+            if run_check("grab-x11", str(window), str(reference)).returncode != 0:
+                return False
+            again = folder / "x11-again.png"
+            run_check("grab-x11", str(window), str(again))
+            return run_check("compare", str(again), str(reference), "0", "0").returncode == 0
 
-            wait_for("the window painted under X11", painted)
-            session.stop(x11)
+        wait_for("the window painted under X11", painted)
+        session.stop(x11)
 
-            # On weston.
-            session.start_weston()
-            errors = open(folder / "program.err", "w+")
-            environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            wayland, app = start_on_bus(session, desktop, [program], environment, errors)
-            view = wait_for("the window on weston", lambda: weston_toplevel(environment, None))
-            check(view["app_id"] == app_id,
-                  f"wayland: the app id {view['app_id']!r} is the desktop entry's name")
-            check(view["title"] == WINDOW_TITLE, f"wayland: the window is titled {view['title']!r}")
-            left, top, width, height = view["content"]
-            check((width, height) == (611, 489), f"wayland: the window's content is {width} x {height}")
+        # On weston.
+        session.start_weston()
+        errors = open(folder / "program.err", "w+")
+        environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        wayland, app = start_on_bus(session, desktop, [program], environment, errors)
+        view = wait_for("the window on weston", lambda: weston_toplevel(environment, None))
+        check(view["app_id"] == app_id,
+              f"wayland: the app id {view['app_id']!r} is the desktop entry's name")
+        check(view["title"] == WINDOW_TITLE, f"wayland: the window is titled {view['title']!r}")
+        left, top, width, height = view["content"]
+        check((width, height) == (611, 489), f"wayland: the window's content is {width} x {height}")
 
-            last = {}
+        last = {}
 
-            def content_matches():
-                shot = weston_screenshot(folder, environment)
-                compared = run_check("compare", str(shot), str(reference), str(left), str(top),
-                                     CURSOR)
-                last["said"] = compared.stdout.strip()
-                return compared.returncode == 0
+        def content_matches():
+            shot = weston_screenshot(folder, environment)
+            compared = run_check("compare", str(shot), str(reference), str(left), str(top),
+                                 CURSOR)
+            last["said"] = compared.stdout.strip()
+            return compared.returncode == 0
 
-            matched = polled(content_matches)
-            check(matched, "wayland: the window's content is the X11 rendering pixel for pixel"
-                  + ("" if matched else f" ({last['said']}; its content lies at {left} {top})"))
+        matched = polled(content_matches)
+        check(matched, "wayland: the window's content is the X11 rendering pixel for pixel"
+              + ("" if matched else f" ({last['said']}; its content lies at {left} {top})"))
 
-            # Over AT-SPI: the missing-name box, then a booking.
-            main_window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
-            name_box = find(main_window, "Passenger Name", pyatspi.ROLE_TEXT)
-            assign = find(main_window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
-            ticket = find(main_window, "Ticket", pyatspi.ROLE_TEXT)
+        # Over AT-SPI: the missing-name box, then a booking.
+        main_window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
+        name_box = find(main_window, "Passenger Name", pyatspi.ROLE_TEXT)
+        assign = find(main_window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
+        ticket = find(main_window, "Ticket", pyatspi.ROLE_TEXT)
 
-            press(assign)
-            box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
-                                                                 pyatspi.ROLE_ALERT))
-            said = [node.name for node in walk(box) if node.name]
-            check("Please Enter Passenger Name" in said,
-                  f"wayland: the box with no name says so: {said!r}")
-            press(find(box, "OK", pyatspi.ROLE_PUSH_BUTTON))
-            wait_for("the box to close", lambda: find(app, "Tamrix Air Reservations",
-                                                      pyatspi.ROLE_ALERT) is None)
+        press(assign)
+        box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
+                                                             pyatspi.ROLE_ALERT))
+        said = [node.name for node in walk(box) if node.name]
+        check("Please Enter Passenger Name" in said,
+              f"wayland: the box with no name says so: {said!r}")
+        press(find(box, "OK", pyatspi.ROLE_PUSH_BUTTON))
+        wait_for("the box to close", lambda: find(app, "Tamrix Air Reservations",
+                                                  pyatspi.ROLE_ALERT) is None)
 
-            name_box.queryEditableText().setTextContents("Ann Lee")
-            wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
-            press(assign)
-            text = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
-            check(text.split("\n")[1:3] == ["Passenger: Ann Lee", "Seat 1B (Aisle)"],
-                  f"wayland: a booking over AT-SPI writes its ticket: {text!r}")
-            check(wayland.poll() is None, "wayland: the program is still running")
+        name_box.queryEditableText().setTextContents("Ann Lee")
+        wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
+        press(assign)
+        text = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
+        check(text.split("\n")[1:3] == ["Passenger: Ann Lee", "Seat 1B (Aisle)"],
+              f"wayland: a booking over AT-SPI writes its ticket: {text!r}")
+        check(wayland.poll() is None, "wayland: the program is still running")
 
-            errors.seek(0)
-            said = errors.read()
-            check(said == "", f"wayland: nothing on standard error: {said!r}")
-            session.stop(wayland)
+        errors.seek(0)
+        said = errors.read()
+        check(said == "", f"wayland: nothing on standard error: {said!r}")
+        session.stop(wayland)
 
-            # On a screen of scale 2.
-            session.start_weston(scale=2)
-            environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            errors = open(folder / "program-2x.err", "w+")
-            fine, _ = start_on_bus(session, desktop, [program], environment, errors)
-            wait_for("the window on the 2x screen", lambda: weston_toplevel(environment, None))
-            def sharp():
-                last["said"] = run_check("drawings", str(weston_screenshot(folder, environment)), "2")
-                return last["said"].returncode == 0
+        # On a screen of scale 2.
+        session.start_weston(scale=2)
+        environment = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        errors = open(folder / "program-2x.err", "w+")
+        fine, _ = start_on_bus(session, desktop, [program], environment, errors)
+        wait_for("the window on the 2x screen", lambda: weston_toplevel(environment, None))
+        def sharp():
+            last["said"] = run_check("drawings", str(weston_screenshot(folder, environment)), "2")
+            return last["said"].returncode == 0
 
-            check(polled(sharp), "wayland at scale 2: each picture shows its 2x drawing, "
-                  "unscaled: " + " / ".join(last["said"].stdout.strip().splitlines()))
-            session.stop(fine)
-        except AssertionError as error:
-            check.stopped(error)
-        finally:
-            session.close()
+        check(polled(sharp), "wayland at scale 2: each picture shows its 2x drawing, "
+              "unscaled: " + " / ".join(last["said"].stdout.strip().splitlines()))
+        session.stop(fine)
 
     return check.exit_status()
 

@@ -12,6 +12,15 @@
 
 namespace {
 
+// On X11, with the Qt releases whose bridge passes logical pixels on, places are given in device
+// pixels.
+bool placesNeedDevicePixels() {
+    // Read in the bridge of Qt 6.4 and 6.8: both report QAccessibleInterface::rect() as it is.
+    static const bool logical = QGuiApplication::platformName() == QLatin1String("xcb") &&
+                                QLibraryInfo::version() < QVersionNumber(6, 9);
+    return logical;
+}
+
 QScreen* screenOf(const QAccessibleInterface* iface) {
     const QWindow* window = iface->window();
     return window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -48,13 +57,6 @@ QPoint toLogical(const QPoint& device, const QScreen* screen) {
 }
 
 } // namespace
-
-bool placesNeedDevicePixels() {
-    // Read in the bridge of Qt 6.4 and 6.8: both report QAccessibleInterface::rect() as it is.
-    static const bool logical = QGuiApplication::platformName() == QLatin1String("xcb") &&
-                                QLibraryInfo::version() < QVersionNumber(6, 9);
-    return logical;
-}
 
 CorrectedAccessible::CorrectedAccessible(QAccessibleInterface* inner) : m_inner(inner) {}
 

@@ -21,10 +21,6 @@ class QObject;
 class QPoint;
 class QWindow;
 
-// True where the corrected places differ from the toolkit's: on X11, with the Qt releases whose
-// bridge passes logical pixels on.
-bool placesNeedDevicePixels();
-
 class CorrectedAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
 public:
     // `inner` is the toolkit's to delete: it is in the toolkit's cache of interfaces.

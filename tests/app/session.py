@@ -8,6 +8,7 @@ pyatspi.
 """
 
 import contextlib
+import fcntl
 import os
 import re
 import signal
@@ -180,6 +181,7 @@ class Session:
         self.processes = []
         self.wayland_display = None
         self.orca = None
+        self._turn = None
 
     def start(self, argv, **kwargs):
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, **kwargs)
@@ -281,10 +283,31 @@ class Session:
             "run of this test, and the screen reader starts only once per user: run the test "
             "again when that one has ended")
 
+    # Where the runs of the screen reader test on this machine take their turns: /var/tmp, which
+    # every run of the suite on the machine sees, and a chroot's runs among themselves.
+    ORCA_TURN = Path("/var/tmp")
+
+    def _wait_for_turn(self, timeout=300):
+        """Waits until no other run of this test of this user holds the screen reader: it runs
+        once per user, and another copy of the suite may be running its own test. Held until
+        the session closes."""
+        self._turn = open(self.ORCA_TURN / f"tamrix-air-screen-reader-{os.getuid()}.lock", "w")
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                fcntl.flock(self._turn, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"another run of the screen reader test held "
+                                         f"{self._turn.name} for {timeout} s") from None
+                time.sleep(0.5)
+
     def start_orca(self):
         """Starts the screen reader with preferences of its own and its debug log in the
-        session's folder; returns the log's path. Fails, saying so, when another one of this
-        user runs."""
+        session's folder, once no other run of the test holds it; returns the log's path.
+        Fails, saying so, when another one of this user runs."""
+        self._wait_for_turn()
         if pids := self.other_orcas():
             raise self._another_orca(pids)
         prefs = self.folder / "orca-prefs"
@@ -416,6 +439,8 @@ class Session:
         self.stop_orca()
         for process in reversed(self.processes):
             self.stop(process)
+        if self._turn is not None:
+            self._turn.close()
 
 
 @contextlib.contextmanager

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The apt repository of scripts/apt-repository, used from a clean system:
-#   apt_repository_test.sh SOURCE_DIR WORK_DIR
-# Serves the repository on a free local port; in a fresh copy of a minimal system of this release
+#   apt_repository_test.sh SOURCE_DIR PACKAGE_DIR WORK_DIR
+# Serves the package of PACKAGE_DIR, which names its screenshot at a local port, from a
+# repository on that port; in a fresh copy of a minimal system of this release
 # (which lacks the package) installs appstream, adds the repository and runs apt update, after
 # which `appstreamcli search airline` finds the program from the catalogue data, and the
 # screenshot's address in the catalogue answers with the screenshot.
 source "$(dirname "$0")/steps.sh"
 source=$(cd "$1" && pwd)
-work=$2
+package=$(cd "$2" && pwd)
+work=$3
 id=com.tamrixair.Reservations
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
@@ -28,11 +30,12 @@ check() {
     if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
 }
 
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(cat "$package/repository-port")
 url=http://127.0.0.1:$port
-"$source/scripts/apt-repository" --port "$port" "$work/served" >"$work/repository.log" 2>&1 &
+"$source/scripts/apt-repository" --port "$port" --package "$package" "$work/served" \
+    >"$work/repository.log" 2>&1 &
 server=$!
-echo "== scripts/apt-repository --port $port"
+echo "== scripts/apt-repository --port $port --package $package"
 until grep -q '^Serving the repository at ' "$work/repository.log"; do
     if ! kill -0 "$server" 2>/dev/null; then
         server=

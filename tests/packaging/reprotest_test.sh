@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
-# reprotest on the package:  reprotest_test.sh SOURCE_DIR WORK_DIR
-# Builds the package twice from a copy of the source tree, the second time with another build
-# path, time (faketime, a year on), umask, locale, time zone, environment, home, kernel version,
-# address space randomisation, number of CPUs and PATH, and compares the .debs byte for byte;
-# where they differ it shows diffoscope's account.
+# reprotest on the package:  reprotest_test.sh SOURCE_DIR PACKAGE_DIR WORK_DIR
+# The package in PACKAGE_DIR, built by the packaging.build test in this machine's own
+# environment, is reprotest's first build. reprotest builds it a second time from a copy of the
+# source tree, with another build path, time (faketime, a year on), umask, locale, time zone,
+# environment, home, kernel version, address space randomisation, number of CPUs and PATH, and
+# compares the .debs byte for byte; where they differ it shows diffoscope's account.
 source "$(dirname "$0")/steps.sh"
 source=$(cd "$1" && pwd)
-work=$2
+package=$(cd "$2" && pwd)
+work=$3
 rm -rf "$work"
-mkdir -p "$work/src"
+mkdir -p "$work/src" "$work/first/source-root"
 tar -C "$source" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . | tar -C "$work/src" -xf -
+# The layout of a build's artifacts reprotest keeps: the files its pattern names, beside the
+# folder the source was built in.
+cp "$package"/*.deb "$work/first/"
+# The second build gets what the first was built with.
+port=$(cat "$package/repository-port")
+export TAMRIX_SCREENSHOT_URL=http://127.0.0.1:$port/screenshots/screenshot.png
 variations=-all
 for variation in environment build_path time umask locales timezone home kernel aslr num_cpus \
     exec_path; do
     variations+=,+$variation
 done
-# -J: as many jobs as the build may use CPUs, which the CPU variation changes between half of
-# them (the first build) and more.
-step "reprotest" reprotest --variations="$variations" --min-cpus=$((($(nproc) + 1) / 2)) \
-    --append-build-command=-J --store-dir="$work/out" "$work/src" '../*.*deb' -- null
+# The first build ran as many jobs as there are CPUs; the second runs one more, on a random set
+# of at least two of them (the CPU variation), so the order the build steps finish in differs
+# even on a machine of two.
+step "reprotest" reprotest --variations="$variations" --min-cpus=1 \
+    --append-build-command=-j$(($(nproc) + 1)) --control-build="$work/first" --store-dir="$work/out" \
+    "$work/src" '../*.*deb' -- null
 sed -n '/^=*$/,$p' <<<"$STEP_OUTPUT" | tail -n 7
 grep -qx 'Reproduction successful' <<<"$STEP_OUTPUT" ||
     { echo "FAILED: reprotest did not say 'Reproduction successful'"; exit 1; }

@@ -20,7 +20,9 @@ step() {
 }
 
 # The tarball of a minimal system of this machine's release, made once with mmdebstrap from the
-# archive apt uses and kept for later runs; piuparts and autopkgtest unpack a fresh copy of it.
+# archive apt uses and kept for later runs; piuparts, autopkgtest and the repository test unpack a
+# fresh copy of it. They run side by side, and another run of the suite may be making it too: a
+# lock on the cache lets one make it while the others wait for it.
 base_tarball() {
     local cache=${TAMRIX_CHROOT_DIR:-/var/cache/tamrix-air} suite archive security targets
     suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -32,9 +34,14 @@ base_tarball() {
     BASE_TARBALL=$cache/$suite-minbase.tar.gz
     [[ -e $BASE_TARBALL ]] && return 0
     mkdir -p "$cache"
-    step "making the base tarball $BASE_TARBALL" mmdebstrap --variant=minbase --quiet \
-        "$suite" "$cache/$suite-minbase.part.tar.gz" \
-        "deb $archive $suite main" "deb $archive $suite-updates main" \
-        "deb $security $suite-security main"
-    mv "$cache/$suite-minbase.part.tar.gz" "$BASE_TARBALL"
+    exec {lock}>"$cache/$suite-minbase.lock"
+    step "waiting for the lock on $cache/$suite-minbase.lock" flock --timeout 900 "$lock"
+    if [[ ! -e $BASE_TARBALL ]]; then
+        step "making the base tarball $BASE_TARBALL" mmdebstrap --variant=minbase --quiet \
+            "$suite" "$cache/$suite-minbase.part.tar.gz" \
+            "deb $archive $suite main" "deb $archive $suite-updates main" \
+            "deb $security $suite-security main"
+        mv "$cache/$suite-minbase.part.tar.gz" "$BASE_TARBALL"
+    fi
+    exec {lock}>&-
 }

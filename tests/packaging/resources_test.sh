@@ -1,24 +1,23 @@
 #!/usr/bin/env bash
 # A plain CMake build, where the builder sets no SOURCE_DATE_EPOCH, embeds the same Qt resources
 # however late it runs:  resources_test.sh SOURCE_DIR WORK_DIR
-# Two release trees build their resources one after the other, and nothing else: Qt compiles
-# each resource into an object library of its own, TARGET_resources_N. The pictures are rendered
-# afresh in each, so their files' times differ, and rcc's output must not, but for the comments
-# that name each file by its path in the tree.
+# Two release trees make their resources one after the other, and nothing else: Ninja builds
+# rcc's output by name, with the pictures it embeds. The pictures are rendered afresh in each, so
+# their files' times differ, and rcc's output must not, but for the comments that name each file
+# by its path in the tree.
 source "$(dirname "$0")/steps.sh"
 source=$(cd "$1" && pwd)
 work=$2
 rm -rf "$work"
 plain=(env -u SOURCE_DATE_EPOCH -u QT_RCC_SOURCE_DATE_OVERRIDE)
 for tree in first second; do
-    step "configuring the $tree tree" "${plain[@]}" cmake -S "$source" -B "$work/$tree" \
+    step "configuring the $tree tree" "${plain[@]}" cmake -G Ninja -S "$source" -B "$work/$tree" \
         -DCMAKE_BUILD_TYPE=Release -DTAMRIX_TESTS=OFF -DTAMRIX_BENCH=OFF
-    mapfile -t resources < <(cmake --build "$work/$tree" --target help |
-        sed -n 's/^\.\.\. \([a-z_]*_resources_[0-9]*\)$/\1/p' | sort)
-    echo "the $tree tree's resources: ${resources[*]}"
-    ((${#resources[@]} >= 4)) || { echo "FAILED: expected 4 resource targets, found ${#resources[@]}"; exit 1; }
-    step "building the $tree tree's resources" "${plain[@]}" cmake --build "$work/$tree" \
-        --parallel --target "${resources[@]}"
+    mapfile -t outputs < <(ninja -C "$work/$tree" -t targets all |
+        sed -n 's/^\([^/][^:]*qrc_[^:/]*\.cpp\): CUSTOM_COMMAND$/\1/p' | sort)
+    echo "rcc's output in the $tree tree: ${outputs[*]}"
+    ((${#outputs[@]} >= 4)) || { echo "FAILED: expected rcc's output for 4 resources"; exit 1; }
+    step "making the $tree tree's resources" "${plain[@]}" ninja -C "$work/$tree" "${outputs[@]}"
 done
 # Qt 6.4 writes them to .rcc/ in the target's folder, Qt 6.8 to .qt/rcc/.
 mapfile -t generated < <(cd "$work/first" && find . -name 'qrc_*.cpp' | sort)

@@ -196,6 +196,7 @@ def main():
             session.set_screen_reader_flag()
             session.start_speech_server()
             # Asked first: the screen reader refuses to start beside another process of its name.
+            session.wait_for_screen_reader_turn()
             version = orca_version()
             speech = Speech(session.start_orca(), session, version)
             speech.expect("Screen reader on.", timeout=30)

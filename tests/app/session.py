@@ -197,11 +197,13 @@ class Session:
         os.environ.pop("WAYLAND_DISPLAY", None)
 
         # A display number another server takes at the same moment makes Xvfb give up; then
-        # it is started again on the next free one.
+        # it is started again on the next free one. -noreset: by default the server resets
+        # when its last client leaves, as the check below does, and on a busy machine refuses
+        # a client that connects during the reset.
         for attempt in range(3):
             read_end, write_end = os.pipe()
             server = self.start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                 "-screen", "0", screen], pass_fds=(write_end,),
+                                 "-noreset", "-screen", "0", screen], pass_fds=(write_end,),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_end)
             with os.fdopen(read_end) as display:
@@ -287,10 +289,13 @@ class Session:
     # every run of the suite on the machine sees, and a chroot's runs among themselves.
     ORCA_TURN = Path("/var/tmp")
 
-    def _wait_for_turn(self, timeout=300):
+    def wait_for_screen_reader_turn(self, timeout=300):
         """Waits until no other run of this test of this user holds the screen reader: it runs
         once per user, and another copy of the suite may be running its own test. Held until
-        the session closes."""
+        the session closes. Taken before anything starts a process of the screen reader's
+        name, `orca --version` too, which the screen reader counts as another of itself."""
+        if self._turn is not None:
+            return
         self._turn = open(self.ORCA_TURN / f"tamrix-air-screen-reader-{os.getuid()}.lock", "w")
         deadline = time.monotonic() + timeout
         while True:
@@ -307,7 +312,7 @@ class Session:
         """Starts the screen reader with preferences of its own and its debug log in the
         session's folder, once no other run of the test holds it; returns the log's path.
         Fails, saying so, when another one of this user runs."""
-        self._wait_for_turn()
+        self.wait_for_screen_reader_turn()
         if pids := self.other_orcas():
             raise self._another_orca(pids)
         prefs = self.folder / "orca-prefs"

@@ -3,7 +3,8 @@
 # Built with scripts/build-package, as the README builds it, with the catalogue's screenshot at a
 # loopback address on a port no server listens on, which the repository test serves it from; the
 # port is left in PACKAGE_DIR/repository-port. Ports from 20000 to 32767 lie below the kernel's
-# range for ports it hands out by itself, so no client takes it meanwhile.
+# range for ports it hands out by itself, so no client takes it meanwhile. What the build's
+# environment was given is left in PACKAGE_DIR/build-environment, for a second build to take.
 source "$(dirname "$0")/steps.sh"
 source=$(cd "$1" && pwd)
 package=$2
@@ -18,7 +19,9 @@ while True:
             continue
         print(port)
         break')
+environment=(TAMRIX_SCREENSHOT_URL="http://127.0.0.1:$port/screenshots/screenshot.png")
 step "scripts/build-package (the screenshot at port $port)" "$source/scripts/build-package" \
-    "$package" TAMRIX_SCREENSHOT_URL="http://127.0.0.1:$port/screenshots/screenshot.png"
+    "$package" "${environment[@]}"
 printf '%s\n' "$STEP_OUTPUT"
 echo "$port" >"$package/repository-port"
+printf '%s\n' "${environment[@]}" >"$package/build-environment"

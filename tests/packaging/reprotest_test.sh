@@ -16,8 +16,8 @@ tar -C "$source" --exclude=./build --exclude=./.git --exclude='./obj-*' -cf - . 
 # folder the source was built in.
 cp "$package"/*.deb "$work/first/"
 # The second build gets what the first was built with.
-port=$(cat "$package/repository-port")
-export TAMRIX_SCREENSHOT_URL=http://127.0.0.1:$port/screenshots/screenshot.png
+mapfile -t environment <"$package/build-environment"
+export "${environment[@]}"
 variations=-all
 for variation in environment build_path time umask locales timezone home kernel aslr num_cpus \
     exec_path; do

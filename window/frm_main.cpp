@@ -208,18 +208,12 @@ void frmMain::placeControls() {
     giveDesignSize(this, client.size());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-
-    Label2->setGeometry(toPixels(design::kLabel2));
-    Label1->setGeometry(toPixels(design::kLabel1));
-    Text1->setGeometry(toPixels(design::kText1));
-    Text2->setGeometry(toPixels(design::kText2));
-    Frame1->setGeometry(toPixels(design::kFrame1));
+    // The buttons lie in their frames, which carry them along.
     Check1->setGeometry(toPixels(design::kCheck1));
     Check2->setGeometry(toPixels(design::kCheck2));
     Check3->setGeometry(toPixels(design::kCheck3));
-    Frame2->setGeometry(toPixels(design::kFrame2));
     Command4->setGeometry(toPixels(design::kCommand4));
-    frPlane->setGeometry(toPixels(design::kFrPlane));
+    layOutControls(QPoint(0, 0));
 
     if (const QScreen* screen = this->screen())
         move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
@@ -227,9 +221,26 @@ void frmMain::placeControls() {
                  .topLeft());
 }
 
+void frmMain::layOutControls(QPoint origin) {
+    m_origin = origin;
+    const auto place = [origin](QWidget* control, TwipsRect rect) {
+        control->setGeometry(toPixels(rect).translated(origin));
+    };
+    place(Label2, design::kLabel2);
+    place(Label1, design::kLabel1);
+    place(Text1, design::kText1);
+    place(Text2, design::kText2);
+    place(Frame1, design::kFrame1);
+    place(Frame2, design::kFrame2);
+    place(frPlane, design::kFrPlane);
+}
+
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     holdMinimumSize(this);
+    const QPoint origin = designOrigin(size(), toPixels(design::kClientArea).size());
+    if (origin != m_origin)
+        layOutControls(origin);
 }
 
 void frmMain::paintEvent(QPaintEvent* event) {

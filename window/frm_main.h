@@ -6,6 +6,7 @@
 #include "booking_state.h"
 #include "booking_view.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ protected:
 private:
     void buildControls();
     void placeControls();
+    // Puts the window's own controls where the design does, with its corner at origin.
+    void layOutControls(QPoint origin);
     void assignClicked();
     Q_INVOKABLE void giveWindowIcon();
     FaceButton* buttonFor(Toggle toggle) const;
@@ -73,4 +76,5 @@ private:
     QString m_outcome;
     QStyle* m_classicStyle = nullptr;
     bool m_iconGiven = false;
+    QPoint m_origin;
 };

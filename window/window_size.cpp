@@ -6,6 +6,10 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 bool compositorSetsWindowSize() {
     return compositorSetsWindowSize(QGuiApplication::platformName());
@@ -16,12 +20,101 @@ bool compositorSetsWindowSize(const QString& platformName) {
 }
 
 void giveDesignSize(QWidget* window, QSize size) {
-    if (compositorSetsWindowSize()) {
-        // The toolkit's own title bar lets its edges be dragged: never smaller than the design.
-        window->setMinimumSize(size);
-        window->resize(size);
-    } else
-        window->setFixedSize(size);
+    window->setFixedSize(size);
+    if (compositorSetsWindowSize())
+        new MaximizeRefusal(window);
+}
+
+QPoint designOrigin(QSize window, QSize design) {
+    return {std::max(0, (window.width() - design.width()) / 2),
+            std::max(0, (window.height() - design.height()) / 2)};
+}
+
+namespace {
+constexpr Qt::WindowStates kSized = Qt::WindowMaximized | Qt::WindowFullScreen;
+// How long a compositor has to answer a request before its silence counts as a refusal.
+constexpr int kAnswerWait = 5000;
+} // namespace
+
+MaximizeRefusal::MaximizeRefusal(QWidget* window) : QObject(window), m_widget(window) {
+    window->installEventFilter(this);
+    if (window->windowHandle())
+        watch(window->windowHandle());
+}
+
+void MaximizeRefusal::watch(QWindow* window) {
+    if (m_window == window)
+        return;
+    m_window = window;
+    m_granted = window->windowStates();
+    window->installEventFilter(this);
+    connect(window, &QWindow::windowStateChanged, this,
+            [this](Qt::WindowState state) { stateChanged(state); });
+}
+
+bool MaximizeRefusal::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == m_widget)
+        watch(m_widget->windowHandle());
+    // The compositor's word on the state comes as a spontaneous event; a request of the
+    // toolkit's comes with none.
+    if (event->type() == QEvent::WindowStateChange && watched == m_window && event->spontaneous())
+        compositorSaid(m_window->windowStates());
+    return false;
+}
+
+void MaximizeRefusal::stateChanged(Qt::WindowStates states) {
+    const Qt::WindowStates asked = states & kSized;
+    if (m_askingBack || !asked || (m_granted & kSized) == asked)
+        return;
+#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
+    // Qt 6.4 has told of the compositor's word before this, so the state is a request.
+    refuse(asked);
+#else
+    // Qt 6.8 tells of a state before the event with the compositor's word on it; a request
+    // has no such event to follow.
+    QMetaObject::invokeMethod(
+        this,
+        [this, asked] {
+            if (m_window && (m_window->windowStates() & kSized) == asked &&
+                (m_granted & kSized) != asked)
+                refuse(asked);
+        },
+        Qt::QueuedConnection);
+#endif
+}
+
+void MaximizeRefusal::refuse(Qt::WindowStates asked) {
+    ++m_refused;
+    m_refusing = asked;
+    // The request is on its way, and the toolkit asks nothing back before the compositor has
+    // answered it.
+#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
+    // Until it has, the window takes whatever size the compositor gives, which this Qt would
+    // otherwise keep to the window's largest.
+    m_fixedSize = m_widget->maximumSize();
+    m_widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A compositor that refuses (KWin) may say nothing at all.
+    QTimer::singleShot(kAnswerWait, this, [this] {
+        if (m_refusing && !(m_granted & m_refusing))
+            compositorSaid(m_granted);
+    });
+#endif
+}
+
+void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
+    m_granted = states;
+    if (!m_refusing)
+        return;
+    if (states & m_refusing) {
+        m_askingBack = true;
+        m_window->setWindowStates(states & ~m_refusing);
+        m_askingBack = false;
+        return;
+    }
+    m_refusing = {};
+    if (m_fixedSize.isValid() && !(states & kSized))
+        m_widget->setMaximumSize(m_fixedSize);
+    m_fixedSize = QSize();
 }
 
 void holdMinimumSize(QWidget* window) {

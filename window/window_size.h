@@ -1,24 +1,72 @@
 #pragma once
-// How the program's top-level windows take their size. An X11 window manager honours a fixed
-// size and offers no maximize for such a window. A Wayland compositor does not: it tells a
-// maximized or full-screen window the size to take and ends the connection of one that keeps
-// another, and Qt's own title bar (6.4 and 6.8 alike) offers maximize even to a fixed-size
-// window. There a window announces no upper size limit and takes what it is given; nothing inside
-// reacts to that.
+// How the program's top-level windows take their size. The main window has one size, the
+// design's, on every platform: it announces equal least and largest sizes, so that X11 window
+// managers and the Wayland desktops (mutter, KWin) offer no maximize and no resize. Qt's own
+// Wayland title bars offer maximize to it all the same (MaximizeRefusal). Where a compositor
+// forces another size anyway (a tiling or kiosk compositor, a full-screen output), the window
+// takes it, as Wayland requires, and its form sits in the middle of it (designOrigin).
 
 #include <QMessageBox>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
 
 class QResizeEvent;
 class QShowEvent;
+class QWindow;
 
 // Whether the compositor, not the window, decides the size of a maximized window: on every
 // Wayland platform plug-in ("wayland", "wayland-egl", ...), for the one running or the one named.
 bool compositorSetsWindowSize();
 bool compositorSetsWindowSize(const QString& platformName);
 
-// Gives a top-level window the design's client area: fixed where the window manager honours it,
-// as the size it opens at and the least it takes where the compositor decides.
+// Gives a top-level window the design's client area, as both its least and its largest size,
+// and on Wayland refuses the toolkit's requests to maximize it.
 void giveDesignSize(QWidget* window, QSize size);
+
+// Where the form of the design's size lies in a window of the size given: in its middle, so that
+// a size a compositor forces leaves an even margin around the form rather than an empty field on
+// two sides of it. At the design's size or below, the window's corner.
+QPoint designOrigin(QSize window, QSize design);
+
+// Qt's Wayland title bars, the plain one (6.4 to at least 6.8) and the Adwaita one (from 6.8),
+// offer maximize whatever the window's size limits: a button on the plain one, a double-click
+// on both. The toolkit then asks the compositor for it. KWin refuses it for a window of one size;
+// mutter (43 and 48) grants it all the same, though its own shortcut refuses, and so does weston.
+// A maximize or full-screen state the toolkit asked for, with no word of the compositor's
+// before it, is therefore asked back as soon as the compositor has granted it (the toolkit sends
+// nothing back before), and the window keeps its size; a state the compositor sets by itself is
+// kept. Qt 6.4 keeps a window to its largest size against the size the compositor configures
+// (QTBUG-120035, fixed in 6.7), and weston ends the connection of a maximized window that does
+// that; there the limit is lifted until the compositor has answered. Measured with Qt 6.4.2 on
+// mutter 43, KWin 5.27 and weston 10, and Qt 6.8.2 on mutter 48, KWin 6.3 and weston 14. Under
+// X11 the toolkit draws no title bar, and the window managers send no such state for a window of
+// one size.
+class MaximizeRefusal : public QObject {
+    Q_OBJECT
+public:
+    // Watches the window from the time it is shown; owned by it.
+    explicit MaximizeRefusal(QWidget* window);
+    // How many requests it has asked back.
+    int refused() const { return m_refused; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QWindow* window);
+    void stateChanged(Qt::WindowStates states);
+    void refuse(Qt::WindowStates asked);
+    void compositorSaid(Qt::WindowStates states);
+
+    QWidget* m_widget;
+    QPointer<QWindow> m_window;
+    Qt::WindowStates m_granted; // what the compositor last said
+    Qt::WindowStates m_refusing;
+    QSize m_fixedSize;
+    bool m_askingBack = false;
+    int m_refused = 0;
+};
 
 // Takes the window's least size again where the compositor has given it less. Qt 6.8 applies
 // whatever size the compositor configures, and weston 14 configures sizes below the least one

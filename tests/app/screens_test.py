@@ -5,8 +5,8 @@ the right at scale 2, each an X window on a virtual X display so that the X poin
 with xdotool, is weston's pointer. The program opens on the right screen, where the pointer
 is; then its title bar is dragged, as a user drags it, until the window is on the left screen,
 and back. On each screen every picture shows its own drawing for that scale, unscaled, and the
-booking made first is still there. Last, the window's corner is dragged inward, and the window
-keeps its design's size. Stops everything it started. Run with the system
+booking made first is still there. Last, the window's corner is dragged inward and outward, and
+the window keeps its design's size. Stops everything it started. Run with the system
 interpreter, which has pyatspi: screens_test.py PROGRAM SCREEN_CHECK [FOLDER_FOR_SHOTS]
 """
 
@@ -135,31 +135,23 @@ def main():
                                  f"30 s of dragging; it is at {view['frame']} on screens "
                                  f"{view['outputs']}")
 
-        def resize_from_corner(output, toward):
-            """Presses on the window's lower right corner, where the toolkit's frame
-            lets it be resized, drags it a little outward until weston resizes the
-            window, then to the point toward (dx, dy) from where it was, and lets go."""
+        def drag_corner(output, toward):
+            """Presses on the window's lower right corner, where the toolkit's frame lets
+            a window be resized, drags it step by step to the point toward (dx, dy) from
+            where it was, and lets go; returns weston's account of the window then."""
             frame = window()["frame"]
             corner = (frame[2] - 2, frame[3] - 2)
             pointer_to(output, *corner)
             run(["xdotool", "mousedown", "1"], check=True)
             try:
-                nudge = {"count": 0}
-
-                def follows():
-                    nudge["count"] += 1
-                    step = 2 + nudge["count"] % 4
-                    pointer_to(output, corner[0] + step, corner[1] + step)
-                    return window()["frame"] != frame
-
-                wait_for("the window to follow the pressed corner", follows, timeout=10,
-                         step=0.02)
                 steps = 12
                 for i in range(1, steps + 1):
                     pointer_to(output, corner[0] + toward[0] * i // steps,
                                corner[1] + toward[1] * i // steps)
+                    time.sleep(0.02)
             finally:
                 run(["xdotool", "mouseup", "1"], check=True)
+            time.sleep(0.3)
             return window()
 
         def shows_drawings(output):
@@ -208,19 +200,19 @@ def main():
             shots.append(shows_drawings(output))
             check(ticket.queryText().getText(0, -1) == booked,
                   f"on screen {output} the ticket of the booking made first is still there")
-        # Dragged smaller than it was made, the window stops at its design's size, so no
-        # control is cut off. (Weston's account of its opaque part follows the drag even
-        # so: Qt 6.4 reports the size asked for, not the one the window keeps.)
+        # The window has one size: dragged by its corner, inward or outward, it keeps it, and
+        # no control is cut off.
         def extent(view):
             left, top, right, bottom = view["frame"]
             return right - left, bottom - top
 
         designed = extent(view)
-        shrunk = extent(resize_from_corner(1, (-300, -200)))
-        check(shrunk[0] >= designed[0] and shrunk[1] >= designed[1],
-              f"the window dragged smaller keeps its design's size: it is {shrunk[0]} x "
-              f"{shrunk[1]}, title bar and edges included, where it was {designed[0]} x "
-              f"{designed[1]}")
+        for toward in ((-300, -200), (200, 150)):
+            dragged = extent(drag_corner(1, toward))
+            check(dragged == designed,
+                  f"the window dragged by its corner by {toward} keeps its size: it is "
+                  f"{dragged[0]} x {dragged[1]}, title bar and edges included, where it was "
+                  f"{designed[0]} x {designed[1]}")
         check(ticket.queryText().getText(0, -1) == booked,
               "after the resize the ticket of the booking made first is still there")
         check(running.poll() is None, "the program is still running")

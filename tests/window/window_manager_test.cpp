@@ -1,9 +1,9 @@
 // Window-manager actions on the window and on its message boxes, asked for as the title bar asks
 // for them (QWindow::setWindowStates), on the platform the test is started in: a private weston
 // or a virtual X display with a window manager. None may end the run, lose a booking, move or
-// resize a control or scale what is drawn. Where the compositor decides (Wayland), a maximized
-// window takes the whole screen; where the window manager honours the fixed size (X11),
-// maximize is withheld.
+// resize a control or scale what is drawn. The window keeps its one size: under X11 the window
+// manager withholds maximize, and on Wayland, where weston grants it, the window asks it back. A
+// message box takes the whole screen where the compositor maximizes it.
 
 #include "agent.h"
 #include "expected_window.h"
@@ -56,6 +56,12 @@ class WindowManagerTest : public QObject {
     // Whether the platform has carried out the request; what it cannot tell is taken as done,
     // and the next step, which it can tell, shows that the compositor got past it.
     static bool carriedOut(const QWidget* window, Qt::WindowStates asked, QSize normalSize) {
+        if ((asked & Qt::WindowMaximized) && qobject_cast<const frmMain*>(window)) {
+            const auto* refusal = window->findChild<MaximizeRefusal*>();
+            return !compositorSetsWindowSize() ||
+                   (refusal && refusal->refused() > 0 && !window->isMaximized() &&
+                    window->size() == normalSize);
+        }
         if (asked & Qt::WindowMaximized)
             return !compositorSetsWindowSize() ||
                    (window->isMaximized() &&
@@ -224,7 +230,6 @@ private slots:
         book("Ann Lee", {"Check3"});
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1A (Window)"));
         const Look before = look();
-        ReportedStates reported(&window);
 
         for (const Qt::WindowStates step : steps) {
             QVERIFY2(carryOut(&window, step, normalSize),
@@ -237,8 +242,11 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        QCOMPARE(reported.maximized > 0,
-                 steps.contains(Qt::WindowMaximized) && compositorSetsWindowSize());
+        QVERIFY2(!window.isMaximized() && window.size() == normalSize,
+                 qPrintable(QString("after the steps the window is %1 × %2 in state %3")
+                                .arg(window.width())
+                                .arg(window.height())
+                                .arg(int(window.windowState()))));
 
         book("Bo Ek");
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));

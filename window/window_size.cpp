@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -89,10 +90,8 @@ void MaximizeRefusal::refuse(Qt::WindowStates asked) {
     // The request is on its way, and the toolkit asks nothing back before the compositor has
     // answered it.
 #if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
-    // Until it has, the window takes whatever size the compositor gives, which this Qt would
-    // otherwise keep to the window's largest.
-    m_fixedSize = m_widget->maximumSize();
-    m_widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Until it has, the window takes whatever size the compositor gives.
+    liftFixedSize();
     // A compositor that refuses (KWin) may say nothing at all.
     QTimer::singleShot(kAnswerWait, this, [this] {
         if (m_refusing && !(m_granted & m_refusing))
@@ -103,17 +102,37 @@ void MaximizeRefusal::refuse(Qt::WindowStates asked) {
 
 void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
     m_granted = states;
-    if (!m_refusing)
-        return;
-    if (states & m_refusing) {
+    if (m_refusing && (states & m_refusing)) {
         m_askingBack = true;
         m_window->setWindowStates(states & ~m_refusing);
         m_askingBack = false;
         return;
     }
     m_refusing = {};
-    if (m_fixedSize.isValid() && !(states & kSized))
-        m_widget->setMaximumSize(m_fixedSize);
+    if (!(states & kSized)) {
+        restoreFixedSize();
+        return;
+    }
+#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
+    // The compositor's own doing: it has configured a size that Qt 6.4 kept the window from.
+    // A full screen's is the screen's; a maximized window's is not known here.
+    liftFixedSize();
+    if ((states & Qt::WindowFullScreen) && m_window->screen())
+        m_widget->resize(m_window->screen()->geometry().size());
+#endif
+}
+
+void MaximizeRefusal::liftFixedSize() {
+    if (m_fixedSize.isValid())
+        return;
+    m_fixedSize = m_widget->maximumSize();
+    m_widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void MaximizeRefusal::restoreFixedSize() {
+    if (!m_fixedSize.isValid())
+        return;
+    m_widget->setMaximumSize(m_fixedSize);
     m_fixedSize = QSize();
 }
 

@@ -36,12 +36,14 @@ QPoint designOrigin(QSize window, QSize design);
 // A maximize or full-screen state the toolkit asked for, with no word of the compositor's
 // before it, is therefore asked back as soon as the compositor has granted it (the toolkit sends
 // nothing back before), and the window keeps its size; a state the compositor sets by itself is
-// kept. Qt 6.4 keeps a window to its largest size against the size the compositor configures
+// kept, with the size it configures (KWin's window menu offers full screen to any window). Qt
+// 6.4 keeps a window to its largest size against the size the compositor configures
 // (QTBUG-120035, fixed in 6.7), and weston ends the connection of a maximized window that does
-// that; there the limit is lifted until the compositor has answered. Measured with Qt 6.4.2 on
-// mutter 43, KWin 5.27 and weston 10, and Qt 6.8.2 on mutter 48, KWin 6.3 and weston 14. Under
-// X11 the toolkit draws no title bar, and the window managers send no such state for a window of
-// one size.
+// that; there the limit is lifted until the compositor has answered, and while a state it set
+// lasts, and a full-screen window takes the screen's size, which the compositor configured.
+// Measured with Qt 6.4.2 on mutter 43, KWin 5.27 and weston 10, and Qt 6.8.2 on mutter 48, KWin 6.3
+// and weston 14. Under X11 the toolkit draws no title bar, and the window managers send no such
+// state for a window of one size.
 class MaximizeRefusal : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ private:
     void stateChanged(Qt::WindowStates states);
     void refuse(Qt::WindowStates asked);
     void compositorSaid(Qt::WindowStates states);
+    void liftFixedSize();
+    void restoreFixedSize();
 
     QWidget* m_widget;
     QPointer<QWindow> m_window;

@@ -2,8 +2,10 @@
 
 in_session.py MODE COMMAND...   where MODE is one of
   weston            a headless weston (the command gets QT_QPA_PLATFORM=wayland)
-  x11-wm            a virtual X display with a window manager
-Run with the system interpreter.
+  x11-wm            a virtual X display with a window manager (openbox)
+  gnome-x11         the same with GNOME's X11 window manager (mutter --x11)
+  plasma-x11        the same with Plasma's (kwin_x11)
+The command gets the mode in TAMRIX_SESSION. Run with the system interpreter.
 """
 
 import os
@@ -18,9 +20,10 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         session = Session(folder)
         try:
-            if mode == "x11-wm":
+            managers = {"x11-wm": "openbox", "gnome-x11": "mutter", "plasma-x11": "kwin"}
+            if mode in managers:
                 session.open()
-                session.start_window_manager()
+                session.start_window_manager(managers[mode])
                 env = dict(os.environ)
             elif mode == "weston":
                 session.open()
@@ -28,6 +31,7 @@ def main():
                 env = session.wayland_environment()
             else:
                 sys.exit(f"unknown session: {mode}")
+            env["TAMRIX_SESSION"] = mode
             # Ends before CTest's time limit, so that what the session started is stopped.
             return run(command, env=env, timeout=100).returncode
         except AssertionError as error:

@@ -5,6 +5,19 @@
 //   screen_check compare SHOT.png PART.png X Y [LEFT_OUT_X,Y,W,H]
 //       whether PART lies pixel for pixel in SHOT at X, Y, leaving out the rectangle of PART
 //       given (a text cursor, say); exits 1 and says how many pixels differ if not
+//   screen_check find SHOT.png PART.png [LEFT_OUT_X,Y,W,H]
+//       prints X Y where PART lies pixel for pixel in SHOT, leaving out the rectangle of PART
+//       given; exits 1 if nowhere
+//   screen_check scaled SHOT.png WINDOW.png SCALE [LEFT_OUT_X,Y,W,H]
+//       lays WINDOW, the window drawn at SCALE in device pixels, where its banner lies in SHOT,
+//       and prints: the banner's place and size in SHOT, and how far the two differ: the mean
+//       difference of a colour channel (0 to 255) and the share of pixels differing by more
+//       than a quarter of the range in some channel, leaving out the rectangle given in the
+//       window's logical pixels; exits 1 if SHOT has no banner
+//   screen_check resize SHOT.png W H OUT.png
+//       saves SHOT scaled to W x H, smoothly, as a compositor scales a window
+//   screen_check crop SHOT.png X Y W H OUT.png
+//       saves the rectangle of SHOT, as far as it lies in it
 //   screen_check drawings SHOT.png SCALE
 //       prints, for each embedded picture, where its drawing at SCALE lies in SHOT, unscaled
 //       (of the cabin, the part no seat cell covers), as NAME X Y WIDTH HEIGHT; exits 1 if one
@@ -15,6 +28,7 @@
 //       whether the _NET_WM_ICON that xprop printed as plain numbers holds, at each size, the
 //       pixels of the theme's THEME_DIR/NxN/apps/NAME.png; says what differs and exits 1 if not
 
+#include "design.h"
 #include "picture.h"
 
 #include <QFile>
@@ -24,6 +38,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,8 +74,8 @@ qsizetype differing(const QImage& shot, const QImage& part, const QList<QPoint>&
 }
 
 // Where the part lies pixel for pixel in the shot, if it does.
-std::optional<QPoint> locate(const QImage& shot, const QImage& part) {
-    const QList<QPoint> inOrder = comparedPixels(part, {});
+std::optional<QPoint> locate(const QImage& shot, const QImage& part, QRect leftOut = {}) {
+    const QList<QPoint> inOrder = comparedPixels(part, leftOut);
     if (inOrder.isEmpty())
         return std::nullopt;
     // Visited in a scattered order, so a wrong place, which often agrees with the part along a
@@ -79,6 +94,66 @@ std::optional<QPoint> locate(const QImage& shot, const QImage& part) {
     return std::nullopt;
 }
 
+// The largest stretch of the banner's colour, found as the bounding box of its pixels on the
+// rows where they are most: the banner is the one large field of that colour in the window.
+std::optional<QRect> banner(const QImage& image) {
+    const QRgb blue = design::kBannerBack & 0xFFFFFF;
+    int widest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        widest = std::max<int>(widest, int(std::count_if(row, row + image.width(), [blue](QRgb p) {
+                                   return (p & 0xFFFFFF) == blue;
+                               })));
+    }
+    if (widest < 20)
+        return std::nullopt;
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = -1;
+        int last = -1;
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == blue) {
+                first = first < 0 ? x : first;
+                last = x;
+                ++count;
+            }
+        if (count * 2 >= widest)
+            box |= QRect(first, y, last - first + 1, 1);
+    }
+    return box;
+}
+
+// How far the window, laid at the place, differs from what the shot shows there.
+void printDifference(const QImage& shot, const QImage& window, QPoint at, QRect leftOut) {
+    double sum = 0;
+    qsizetype far = 0;
+    qsizetype counted = 0;
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x) {
+            const QPoint p = at + QPoint(x, y);
+            if (!shot.rect().contains(p) || leftOut.contains(x, y))
+                continue;
+            const QRgb a = shot.pixel(p);
+            const QRgb b = window.pixel(x, y);
+            const int dr = std::abs(qRed(a) - qRed(b));
+            const int dg = std::abs(qGreen(a) - qGreen(b));
+            const int db = std::abs(qBlue(a) - qBlue(b));
+            sum += dr + dg + db;
+            far += std::max({dr, dg, db}) > 64;
+            ++counted;
+        }
+    const QRect placed(at, window.size());
+    const double shown = 100.0 * double((placed & shot.rect()).width()) *
+                         double((placed & shot.rect()).height()) /
+                         (double(window.width()) * double(window.height()));
+    std::printf("window %d %d %d %d\nshown %.1f%%\nmean %.2f\nfar %.2f%%\n", at.x(), at.y(),
+                window.width(), window.height(), shown,
+                counted ? sum / (3.0 * double(counted)) : 0.0,
+                counted ? 100.0 * double(far) / double(counted) : 0.0);
+}
+
 QRect parseRect(const char* text) {
     const QStringList parts = QString::fromLatin1(text).split(',');
     if (parts.size() != 4)
@@ -88,7 +163,9 @@ QRect parseRect(const char* text) {
 
 int usage() {
     std::fputs("usage: screen_check grab-x11 WINDOW_ID OUT.png | compare SHOT.png PART.png X Y "
-               "[X,Y,W,H] | drawings SHOT.png SCALE | colours SHOT.png X,Y... | icon XPROP.txt "
+               "[X,Y,W,H] | resize SHOT.png W H OUT.png | crop SHOT.png X Y W H OUT.png | find "
+               "SHOT.png PART.png [X,Y,W,H] | scaled SHOT.png WINDOW.png SCALE [X,Y,W,H] | "
+               "drawings SHOT.png SCALE | colours SHOT.png X,Y... | icon XPROP.txt "
                "THEME_DIR NAME\n",
                stderr);
     return 2;
@@ -217,6 +294,51 @@ int main(int argc, char* argv[]) {
                         static_cast<long long>(compared.size()));
             return 1;
         }
+        return 0;
+    }
+    if (command == "resize" && argc == 6) {
+        const QSize size(QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
+        return shot.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .save(QString::fromLocal8Bit(argv[5]))
+                   ? 0
+                   : 1;
+    }
+    if (command == "crop" && argc == 8) {
+        const QRect part(QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt(),
+                         QByteArray(argv[5]).toInt(), QByteArray(argv[6]).toInt());
+        return shot.copy(part & shot.rect()).save(QString::fromLocal8Bit(argv[7])) ? 0 : 1;
+    }
+    if (command == "find") {
+        const QImage part =
+            QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_ARGB32);
+        const auto at = part.isNull() ? std::nullopt
+                                      : locate(hay, part, argc > 4 ? parseRect(argv[4]) : QRect());
+        if (!at)
+            return 1;
+        std::printf("%d %d\n", at->x(), at->y());
+        return 0;
+    }
+    if (command == "scaled" && argc >= 5) {
+        const QImage window =
+            QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_RGB32);
+        const auto shown = banner(hay);
+        const auto drawn = banner(window);
+        if (!shown || !drawn) {
+            std::printf("no banner in %s\n", shown ? argv[3] : argv[2]);
+            return 1;
+        }
+        std::printf("banner %d %d %d %d\n", shown->x(), shown->y(), shown->width(),
+                    shown->height());
+        // The left-out rectangle is given in the window's logical pixels.
+        const double scale = QByteArray(argv[4]).toDouble();
+        const QRect logical = argc > 5 ? parseRect(argv[5]) : QRect();
+        const QRect leftOut =
+            logical.isValid()
+                ? QRect(QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
+                        QPoint(qCeil((logical.right() + 1) * scale),
+                               qCeil((logical.bottom() + 1) * scale)))
+                : QRect();
+        printDifference(hay, window, shown->topLeft() - drawn->topLeft(), leftOut);
         return 0;
     }
     if (command == "drawings") {

@@ -9,6 +9,7 @@ pyatspi.
 
 import contextlib
 import fcntl
+import json
 import os
 import re
 import signal
@@ -182,6 +183,7 @@ class Session:
         self.wayland_display = None
         self.orca = None
         self._turn = None
+        self.compositor = []  # what start_mutter or start_kwin started
 
     def start(self, argv, **kwargs):
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, **kwargs)
@@ -346,11 +348,22 @@ class Session:
             self.orca.kill()
             self.orca.wait()
 
-    def start_window_manager(self):
-        """Starts openbox on the X display, with a home of the session's own, and waits until
-        it has taken over the screen; says what it said if it stopped first."""
+    # The X11 window managers a session can run: openbox, and the X11 sessions of GNOME and
+    # Plasma, whose window managers replace any that runs.
+    WINDOW_MANAGERS = {
+        "openbox": ["openbox", "--sm-disable"],
+        "mutter": ["mutter", "--x11", "--replace"],
+        "kwin": ["kwin_x11", "--replace"],
+    }
+
+    def start_window_manager(self, which="openbox"):
+        """Starts the X11 window manager named on the X display, with a home and settings of
+        the session's own, and waits until it has taken over the screen; says what it said if
+        it stopped first."""
         home = self.folder / "home"
         home.mkdir(exist_ok=True)
+        environment = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))
+        environment.pop("WAYLAND_DISPLAY", None)
 
         def managed():
             root = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
@@ -358,15 +371,15 @@ class Session:
             if "window id" in root:
                 return True
             if manager.poll() is not None:
-                raise AssertionError("openbox stopped: " + errors.read_text().strip())
+                raise AssertionError(f"{which} stopped: " + errors.read_text().strip()[-2000:])
             return False
 
         for attempt in range(2):
-            errors = self.folder / f"openbox{attempt}.err"
-            manager = self.start(["openbox", "--sm-disable"], env=dict(os.environ, HOME=str(home)),
+            errors = self.folder / f"{which}{attempt}.err"
+            manager = self.start(self.WINDOW_MANAGERS[which], env=environment,
                                  stdout=subprocess.DEVNULL, stderr=open(errors, "w"))
             try:
-                wait_for("the window manager", managed)
+                wait_for("the window manager", managed, timeout=30)
                 return
             except AssertionError as error:
                 # Said, then tried once more: a start that fails twice is a fault.
@@ -424,12 +437,181 @@ class Session:
         os.environ["WAYLAND_DISPLAY"] = name
         return log
 
+    def _compositor_on_x(self, title, what):
+        """The X window in which a nested compositor shows its output, once it is mapped."""
+        def mapped():
+            tree = run(["xwininfo", "-root", "-children"], capture_output=True,
+                       text=True).stdout
+            found = re.search(r"(0x[0-9a-f]+) \"" + title, tree)
+            return found and int(found.group(1), 16)
+        return wait_for(what, mapped)
+
+    def start_mutter(self, scale=1, width=1280, height=720, desktop_portal=False):
+        """Starts mutter, GNOME's compositor, nested: a Wayland compositor whose one monitor,
+        width x height logical pixels at the scale, is an X window on the session's display.
+        Fractional scales take its scale-monitor-framebuffer feature, set in settings of the
+        session's own. With desktop_portal, also the settings portal a GNOME session runs,
+        which tells the toolkit the title bar's buttons. Returns the X window's id; the
+        Wayland display's name is in self.wayland_display."""
+        index = len([p for p in self.folder.iterdir() if p.name.startswith("mutter")])
+        config = self.folder / f"mutter{index}-config"
+        (config / "glib-2.0" / "settings").mkdir(parents=True)
+        (config / "glib-2.0" / "settings" / "keyfile").write_text(
+            "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
+        name = f"wayland-tamrix-mutter-{index}"
+        environment = dict(os.environ, XDG_CONFIG_HOME=str(config), GSETTINGS_BACKEND="keyfile",
+                           MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{round(width * scale)}x"
+                                                         f"{round(height * scale)}",
+                           MUTTER_DEBUG_DUMMY_MONITOR_SCALES=str(scale))
+        environment.pop("WAYLAND_DISPLAY", None)
+        log = self.folder / f"mutter{index}.log"
+        mutter = self.start(["mutter", "--nested", "--wayland", "--no-x11",
+                             f"--wayland-display={name}"], env=environment,
+                            stdout=open(log, "w"), stderr=subprocess.STDOUT)
+        socket = Path(os.environ["XDG_RUNTIME_DIR"]) / name
+
+        def up():
+            if mutter.poll() is not None:
+                raise AssertionError("mutter stopped: " + log.read_text()[-2000:])
+            return socket.exists()
+        wait_for("mutter", up)
+        self.compositor = [mutter]
+        window = self._compositor_on_x("mutter", "mutter's output window")
+        self.wayland_display = name
+        if desktop_portal:
+            self.start_settings_portal(config)
+        return window
+
+    def start_settings_portal(self, config):
+        """The desktop portal with GNOME's back end, as a GNOME session runs them, for the
+        compositor last started, with settings in the folder config; the toolkit asks it for
+        the title bar's button layout. GNOME's own default layout is taken. Stopped with the
+        compositor."""
+        environment = dict(os.environ, XDG_CONFIG_HOME=str(config), GSETTINGS_BACKEND="keyfile",
+                           XDG_CURRENT_DESKTOP="GNOME", WAYLAND_DISPLAY=self.wayland_display)
+        for program in ("/usr/libexec/xdg-desktop-portal-gnome", "/usr/libexec/xdg-desktop-portal"):
+            self.compositor.append(self.start(
+                [program], env=environment, stdout=subprocess.DEVNULL,
+                stderr=open(self.folder / (Path(program).name + ".log"), "w")))
+        wait_for("the settings portal", lambda: "boolean true" in run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.Desktop"],
+            capture_output=True, text=True).stdout)
+
+    def start_kwin(self, scale=1, width=1280, height=720, input_method=None, data_dirs=()):
+        """Starts KWin, Plasma's compositor, as a Wayland compositor whose one output, width x
+        height logical pixels at the scale, is an X window on the session's display; with
+        input_method, the program KWin runs as its input method. Its settings and home are the
+        session's. data_dirs come before the system's where it looks for desktop entries and
+        icons. Returns the X window's id; the Wayland display's name is in
+        self.wayland_display."""
+        # The installed binary carries a file capability, which a sandbox may refuse to run;
+        # a copy has none. It keeps its name, by which it finds its own platform plug-in.
+        index = len([p for p in self.folder.iterdir() if p.name.startswith("kwin")])
+        folder = self.folder / f"kwin{index}"
+        (folder / "bin").mkdir(parents=True)
+        (folder / "config").mkdir()
+        # KWin 6 takes its output's scale from its settings, written at its first start with
+        # the scale it guesses (1 here), and --scale only sizes its X window; KWin 5 takes
+        # --scale.
+        physical = {"width": round(width * scale), "height": round(height * scale),
+                    "refreshRate": 60000}
+        (folder / "config" / "kwinoutputconfig.json").write_text(json.dumps([
+            {"name": "outputs", "data": [{"connectorName": "X11-0", "mode": physical,
+                                          "scale": scale, "transform": "Normal"}]},
+            {"name": "setups", "data": [{"lidClosed": False, "outputs": [
+                {"enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+                 "priority": 0}]}]}]))
+        binary = folder / "bin" / "kwin_wayland"
+        binary.write_bytes(Path("/usr/bin/kwin_wayland").read_bytes())
+        binary.chmod(0o755)
+        name = f"wayland-tamrix-kwin-{index}"
+        environment = dict(os.environ, HOME=str(folder), XDG_CONFIG_HOME=str(folder / "config"),
+                           QT_LOGGING_RULES="js.debug=true;kwin_scripting.debug=true",
+                           XDG_DATA_DIRS=":".join([*map(str, data_dirs), "/usr/local/share",
+                                                   "/usr/share"]))
+        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_IM_MODULE"):
+            environment.pop(key, None)
+        log = folder / "kwin.log"
+        argv = [str(binary), "--x11-display", os.environ["DISPLAY"], "--width", str(width),
+                "--height", str(height), "--scale", str(scale), "--socket", name,
+                "--no-lockscreen"]
+        if input_method:
+            argv += ["--inputmethod", input_method]
+        kwin = self.start(argv, env=environment, stdout=open(log, "w"), stderr=subprocess.STDOUT)
+        socket = Path(os.environ["XDG_RUNTIME_DIR"]) / name
+
+        def up():
+            if kwin.poll() is not None:
+                raise AssertionError("KWin stopped: " + log.read_text()[-2000:])
+            return socket.exists() and "boolean true" in run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                 "org.freedesktop.DBus.NameHasOwner", "string:org.kde.KWin"],
+                capture_output=True, text=True).stdout
+        wait_for("KWin", up, timeout=30)
+        self.compositor = [kwin]
+        self.kwin_log = log
+        window = self._compositor_on_x("KDE Wayland Compositor", "KWin's output window")
+        self.wayland_display = name
+        return window
+
+    def kwin_script(self, source):
+        """Runs a script in KWin and returns the lines it printed."""
+        index = len([p for p in self.folder.iterdir() if p.name.startswith("kwin-script")])
+        script = self.folder / f"kwin-script{index}.js"
+        marker = f"tamrix-script-{index} done"
+        script.write_text(source + f'\nprint("{marker}");\n')
+        start = len(self.kwin_log.read_text(errors="replace"))
+        loaded = run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin",
+                      "/Scripting", "org.kde.kwin.Scripting.loadScript", f"string:{script}",
+                      f"string:tamrix-script-{index}"], capture_output=True, text=True,
+                     check=True).stdout
+        number = re.search(r"int32 (-?\d+)", loaded).group(1)
+        # KWin 5 names the script's object by its number alone, KWin 6 under /Scripting.
+        for path in (f"/Scripting/Script{number}", f"/{number}"):
+            if run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", path,
+                    "org.kde.kwin.Script.run"], capture_output=True).returncode == 0:
+                break
+        printed = wait_for("the script's lines", lambda: (
+            lambda text: marker in text and text)(self.kwin_log.read_text(errors="replace")[start:]))
+        run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+             "org.kde.kwin.Scripting.unloadScript", f"string:tamrix-script-{index}"],
+            capture_output=True)
+        lines = [line.split("js: ", 1)[1] for line in printed.splitlines() if "js: " in line]
+        return lines[:lines.index(marker)] if marker in lines else lines
+
+    def activated_by_bus(self):
+        """The processes the session bus started on request (a desktop's services), which
+        stop with it only if told."""
+        bus = next((p for p in self.processes if p.args[0] == "dbus-daemon"), None)
+        if bus is None:
+            return []
+        children = []
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == bus.pid:
+                children.append(int(stat.parent.name))
+        return children
+
     def wayland_environment(self, **extra):
         """The environment of a Qt program on the session's weston and not on its X display."""
         env = dict(os.environ, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.wayland_display,
                    **extra)
         env.pop("DISPLAY", None)
         return env
+
+    def stop_compositor(self):
+        """Stops what start_mutter or start_kwin started, and what the session bus started
+        for it, so that the next one starts afresh."""
+        for process in reversed(self.compositor):
+            self.stop(process)
+        self.compositor = []
+        for pid in self.activated_by_bus():
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
 
     def stop(self, process):
         if process.poll() is None:
@@ -442,8 +624,12 @@ class Session:
 
     def close(self):
         self.stop_orca()
+        activated = self.activated_by_bus()
         for process in reversed(self.processes):
             self.stop(process)
+        for pid in activated:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
         if self._turn is not None:
             self._turn.close()
 

@@ -191,6 +191,23 @@ private slots:
         QCOMPARE(control->geometry(), geometry);
     }
 
+    // A compositor may force a bigger size on the window (a tiling or kiosk one does): the
+    // form then lies in its middle, each frame's buttons where they were in their frame.
+    void formLiesInTheMiddleOfAForcedSize_data() { controlsLieWhereTheDesignPutsThem_data(); }
+    void formLiesInTheMiddleOfAForcedSize() {
+        QFETCH(QString, parentName);
+        QFETCH(QRect, geometry);
+        frmMain& window = *agent->window;
+        window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window.resize(window.size() + QSize(201, 100));
+        QTRY_COMPARE(window.size(), QSize(kWindowWidth + 201, kWindowHeight + 100));
+        const QPoint shift = parentName == "frmMain" ? QPoint(100, 50) : QPoint(0, 0);
+        QCOMPARE(agent->control(QTest::currentDataTag())->geometry(), geometry.translated(shift));
+        // Back at the design's size, the form is where the design puts it.
+        window.resize(kWindowWidth, kWindowHeight);
+        QTRY_COMPARE(agent->control(QTest::currentDataTag())->geometry(), geometry);
+    }
+
     void controlsLookAsDesigned_data() {
         QTest::addColumn<QColor>("back");
         QTest::addColumn<QColor>("text");

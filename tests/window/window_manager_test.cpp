@@ -221,9 +221,19 @@ private slots:
     }
     void cleanup() { agent.reset(); }
 
+    // GNOME's window manager restores a minimized window only when its shell asks, never when
+    // the program does, and gives a message box no minimize: there a minimize cannot be
+    // carried out to the end, and is not asked for.
+    static void skipMinimizeUnderGnome(const Steps& steps) {
+        if (qEnvironmentVariable("TAMRIX_SESSION") == "gnome-x11" &&
+            steps.contains(Qt::WindowMinimized))
+            QSKIP("GNOME's X11 window manager restores a minimized window only for its shell");
+    }
+
     void windowActionsKeepTheRun_data() { addRows(); }
     void windowActionsKeepTheRun() {
         QFETCH(Steps, steps);
+        skipMinimizeUnderGnome(steps);
         frmMain& window = *agent->window;
         const QSize normalSize = window.size();
         QCOMPARE(normalSize, QSize(kWindowWidth, kWindowHeight));
@@ -255,6 +265,7 @@ private slots:
     void messageBoxActionsKeepTheRun_data() { addRows(); }
     void messageBoxActionsKeepTheRun() {
         QFETCH(Steps, steps);
+        skipMinimizeUnderGnome(steps);
         QString text;
         int maximizedReports = -1;
         QTimer::singleShot(0, [&] {

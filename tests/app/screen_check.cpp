@@ -8,11 +8,11 @@
 //   screen_check find SHOT.png PART.png [LEFT_OUT_X,Y,W,H]
 //       prints X Y where PART lies pixel for pixel in SHOT, leaving out the rectangle of PART
 //       given; exits 1 if nowhere
-//   screen_check scaled SHOT.png WINDOW.png SCALE [LEFT_OUT_X,Y,W,H]
+//   screen_check scaled SHOT.png WINDOW.png SCALE [LEFT_OUT_X,Y,W,H...]
 //       lays WINDOW, the window drawn at SCALE in device pixels, where its banner lies in SHOT,
 //       and prints: the banner's place and size in SHOT, and how far the two differ: the mean
 //       difference of a colour channel (0 to 255) and the share of pixels differing by more
-//       than a quarter of the range in some channel, leaving out the rectangle given in the
+//       than a quarter of the range in some channel, leaving out the rectangles given in the
 //       window's logical pixels; exits 1 if SHOT has no banner
 //   screen_check resize SHOT.png W H OUT.png
 //       saves SHOT scaled to W x H, smoothly, as a compositor scales a window
@@ -41,6 +41,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <optional>
@@ -125,15 +126,22 @@ std::optional<QRect> banner(const QImage& image) {
     return box;
 }
 
-// How far the window, laid at the place, differs from what the shot shows there.
-void printDifference(const QImage& shot, const QImage& window, QPoint at, QRect leftOut) {
+// How far the window, laid at the place, differs from what the shot shows there. A window whose
+// logical size times the scale is no whole number of pixels covers its last column and row only
+// in part, and the compositor blends those with what lies behind: they are left out.
+void printDifference(const QImage& shot, const QImage& window, QPoint at,
+                     const QList<QRect>& leftOut, double scale) {
+    const int wholeWidth = int(std::floor(qRound(window.width() / scale) * scale));
+    const int wholeHeight = int(std::floor(qRound(window.height() / scale) * scale));
     double sum = 0;
     qsizetype far = 0;
     qsizetype counted = 0;
-    for (int y = 0; y < window.height(); ++y)
-        for (int x = 0; x < window.width(); ++x) {
+    for (int y = 0; y < std::min(wholeHeight, window.height()); ++y)
+        for (int x = 0; x < std::min(wholeWidth, window.width()); ++x) {
             const QPoint p = at + QPoint(x, y);
-            if (!shot.rect().contains(p) || leftOut.contains(x, y))
+            if (!shot.rect().contains(p) ||
+                std::any_of(leftOut.cbegin(), leftOut.cend(),
+                            [x, y](const QRect& r) { return r.contains(x, y); }))
                 continue;
             const QRgb a = shot.pixel(p);
             const QRgb b = window.pixel(x, y);
@@ -329,16 +337,16 @@ int main(int argc, char* argv[]) {
         }
         std::printf("banner %d %d %d %d\n", shown->x(), shown->y(), shown->width(),
                     shown->height());
-        // The left-out rectangle is given in the window's logical pixels.
+        // The left-out rectangles are given in the window's logical pixels.
         const double scale = QByteArray(argv[4]).toDouble();
-        const QRect logical = argc > 5 ? parseRect(argv[5]) : QRect();
-        const QRect leftOut =
-            logical.isValid()
-                ? QRect(QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
-                        QPoint(qCeil((logical.right() + 1) * scale),
-                               qCeil((logical.bottom() + 1) * scale)))
-                : QRect();
-        printDifference(hay, window, shown->topLeft() - drawn->topLeft(), leftOut);
+        QList<QRect> leftOut;
+        for (int i = 5; i < argc; ++i)
+            if (const QRect logical = parseRect(argv[i]); logical.isValid())
+                leftOut.append(
+                    QRect(QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
+                          QPoint(qCeil((logical.right() + 1) * scale),
+                                 qCeil((logical.bottom() + 1) * scale))));
+        printDifference(hay, window, shown->topLeft() - drawn->topLeft(), leftOut, scale);
         return 0;
     }
     if (command == "drawings") {

@@ -285,6 +285,10 @@ def main():
             now = kept(what)
             check(now is not None, f"after {what} the window has its design's size and shows "
                   f"its X11 rendering: it is {last.get('size')}")
+            # A compositor that maximized a window it could not enlarge would still move it
+            # to the screen's corner.
+            check(now is None or now == at, f"after {what} the window is where it was, at "
+                  f"{at}: it is at {now}")
             if now:
                 at = now
             asked = len(MAXIMIZE_REQUEST.findall(log.read_text(errors="replace"))) - asked_before

@@ -10,8 +10,9 @@ A booking typed with real keys is spoken: the keys as they are typed, the button
 and the booking's outcome; the screen reader's own keys (flat review) go to it and not to the
 program.
 
-Where the compositor has no keyboard monitor (mutter 43, Debian 12) the screen reader cannot
-follow the keys of a Wayland session: the test says why and is skipped (exit status 77).
+Where the compositor has no keyboard monitor (mutter 43, Debian 12) the screen reader hears only
+the keys the program forwards over AT-SPI, and cannot keep its own keys (flat review's) from the
+program: the test says so and is skipped (exit status 77).
 Stops everything it started. Run with the system interpreter: orca_wayland_test.py PROGRAM
 """
 

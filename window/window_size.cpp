@@ -38,6 +38,11 @@ constexpr int kAnswerWait = 5000;
 } // namespace
 
 MaximizeRefusal::MaximizeRefusal(QWidget* window) : QObject(window), m_widget(window) {
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, [this] {
+        if (m_refusing && !(m_granted & m_refusing))
+            compositorSaid(m_granted);
+    });
     window->installEventFilter(this);
     if (window->windowHandle())
         watch(window->windowHandle());
@@ -93,10 +98,7 @@ void MaximizeRefusal::refuse(Qt::WindowStates asked) {
     // Until it has, the window takes whatever size the compositor gives.
     liftFixedSize();
     // A compositor that refuses (KWin) may say nothing at all.
-    QTimer::singleShot(kAnswerWait, this, [this] {
-        if (m_refusing && !(m_granted & m_refusing))
-            compositorSaid(m_granted);
-    });
+    m_silence.start(kAnswerWait);
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 
 class QResizeEvent;
 class QShowEvent;
@@ -68,6 +69,7 @@ private:
     Qt::WindowStates m_granted; // what the compositor last said
     Qt::WindowStates m_refusing;
     QSize m_fixedSize;
+    QTimer m_silence; // how long a compositor may take to answer
     bool m_askingBack = false;
     int m_refused = 0;
 };

@@ -237,7 +237,7 @@ void frmMain::layOutControls(QPoint origin) {
 
 void frmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    holdMinimumSize(this);
+    holdDesignSize(this);
     const QPoint origin = designOrigin(size(), toPixels(design::kClientArea).size());
     if (origin != m_origin)
         layOutControls(origin);

@@ -38,6 +38,12 @@ constexpr int kAnswerWait = 5000;
 } // namespace
 
 MaximizeRefusal::MaximizeRefusal(QWidget* window) : QObject(window), m_widget(window) {
+    m_requestCheck.setSingleShot(true);
+    connect(&m_requestCheck, &QTimer::timeout, this, [this] {
+        if (m_window && (m_window->windowStates() & kSized) == m_asked &&
+            (m_granted & kSized) != m_asked)
+            refuse(m_asked);
+    });
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, [this] {
         if (m_refusing && !(m_granted & m_refusing))
@@ -77,15 +83,9 @@ void MaximizeRefusal::stateChanged(Qt::WindowStates states) {
     refuse(asked);
 #else
     // Qt 6.8 tells of a state before the event with the compositor's word on it; a request
-    // has no such event to follow.
-    QMetaObject::invokeMethod(
-        this,
-        [this, asked] {
-            if (m_window && (m_window->windowStates() & kSized) == asked &&
-                (m_granted & kSized) != asked)
-                refuse(asked);
-        },
-        Qt::QueuedConnection);
+    // has no such event to follow, which is looked at once the events at hand are handled.
+    m_asked = asked;
+    m_requestCheck.start(0);
 #endif
 }
 
@@ -97,9 +97,9 @@ void MaximizeRefusal::refuse(Qt::WindowStates asked) {
 #if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
     // Until it has, the window takes whatever size the compositor gives.
     liftFixedSize();
+#endif
     // A compositor that refuses (KWin) may say nothing at all.
     m_silence.start(kAnswerWait);
-#endif
 }
 
 void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
@@ -132,18 +132,28 @@ void MaximizeRefusal::liftFixedSize() {
 }
 
 void MaximizeRefusal::restoreFixedSize() {
-    if (!m_fixedSize.isValid())
-        return;
-    m_widget->setMaximumSize(m_fixedSize);
+    if (m_fixedSize.isValid())
+        m_widget->setMaximumSize(m_fixedSize);
     m_fixedSize = QSize();
+    // Qt 6.8 keeps the size the compositor configured last when it gives none on restoring.
+    holdDesignSize(m_widget);
 }
 
-void holdMinimumSize(QWidget* window) {
+void holdDesignSize(QWidget* window) {
     if (!compositorSetsWindowSize())
         return;
-    const QSize least = window->size().expandedTo(window->minimumSize());
-    if (least != window->size())
-        window->resize(least);
+    QSize size = window->size().expandedTo(window->minimumSize());
+    // A size the compositor configures with a state of its own is taken, and so is one it
+    // configures while a refusal is on its way.
+    const auto* refusal =
+        window->findChild<MaximizeRefusal*>(QString(), Qt::FindDirectChildrenOnly);
+    const QWindow* handle = window->windowHandle();
+    const bool sizedByState =
+        refusal ? refusal->compositorSizes() : handle && (handle->windowStates() & kSized);
+    if (!sizedByState)
+        size = size.boundedTo(window->maximumSize());
+    if (size != window->size())
+        window->resize(size);
 }
 
 bool MessageBox::sizedByCompositor() const {
@@ -190,7 +200,7 @@ void MessageBox::changeEvent(QEvent* event) {
 
 void MessageBox::resizeEvent(QResizeEvent* event) {
     QMessageBox::resizeEvent(event);
-    holdMinimumSize(this);
+    holdDesignSize(this);
 }
 
 void MessageBox::showEvent(QShowEvent* event) {

@@ -52,6 +52,11 @@ public:
     explicit MaximizeRefusal(QWidget* window);
     // How many requests it has asked back.
     int refused() const { return m_refused; }
+    // Whether the compositor decides the window's size now: in a state it set, or while a
+    // request for one is being refused.
+    bool compositorSizes() const {
+        return (m_granted & (Qt::WindowMaximized | Qt::WindowFullScreen)) || m_refusing;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,14 +75,17 @@ private:
     Qt::WindowStates m_refusing;
     QSize m_fixedSize;
     QTimer m_silence; // how long a compositor may take to answer
+    QTimer m_requestCheck;
+    Qt::WindowStates m_asked;
     bool m_askingBack = false;
     int m_refused = 0;
 };
 
-// Takes the window's least size again where the compositor has given it less. Qt 6.8 applies
-// whatever size the compositor configures, and weston 14 configures sizes below the least one
-// announced while an edge is dragged in; Qt 6.4 keeps to the least size itself.
-void holdMinimumSize(QWidget* window);
+// Takes the window's least or largest size again where the compositor has given it less or more
+// without a state of its own (maximized, full screen). Qt 6.8 applies whatever size the
+// compositor configures (from 6.7, QTBUG-120035), and weston 14 configures sizes below the least
+// and above the largest one announced while an edge is dragged; Qt 6.4 keeps to them itself.
+void holdDesignSize(QWidget* window);
 
 // The toolkit's message box, which fits itself to its text at a fixed size, made to take any
 // size a compositor that decides gives it, and wide enough for its title as a window manager

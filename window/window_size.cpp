@@ -35,18 +35,24 @@ namespace {
 constexpr Qt::WindowStates kSized = Qt::WindowMaximized | Qt::WindowFullScreen;
 // How long a compositor has to answer a request before its silence counts as a refusal.
 constexpr int kAnswerWait = 5000;
+// How long a granted maximize may wait for the window's paint before it is asked back.
+constexpr int kAskBackWait = 100;
 } // namespace
 
 MaximizeRefusal::MaximizeRefusal(QWidget* window) : QObject(window), m_widget(window) {
-    m_requestCheck.setSingleShot(true);
-    connect(&m_requestCheck, &QTimer::timeout, this, [this] {
-        if (m_window && (m_window->windowStates() & kSized) == m_asked &&
-            (m_granted & kSized) != m_asked)
-            refuse(m_asked);
+    m_askBack.setSingleShot(true);
+    connect(&m_askBack, &QTimer::timeout, this, [this] {
+        m_askBackAfterPaint = false;
+        if (!m_window || !(m_granted & Qt::WindowMaximized))
+            return;
+        ++m_refused;
+        m_askingBack = true;
+        m_window->setWindowStates(m_granted & ~Qt::WindowMaximized);
+        m_askingBack = false;
     });
     m_silence.setSingleShot(true);
     connect(&m_silence, &QTimer::timeout, this, [this] {
-        if (m_refusing && !(m_granted & m_refusing))
+        if (m_refusing && !(m_granted & Qt::WindowMaximized))
             compositorSaid(m_granted);
     });
     window->installEventFilter(this);
@@ -67,6 +73,11 @@ void MaximizeRefusal::watch(QWindow* window) {
 bool MaximizeRefusal::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched == m_widget)
         watch(m_widget->windowHandle());
+    // Painted: what the paint draws reaches the compositor before the next timer fires.
+    if (event->type() == QEvent::Paint && watched == m_widget && m_askBackAfterPaint) {
+        m_askBackAfterPaint = false;
+        m_askBack.start(0);
+    }
     // The compositor's word on the state comes as a spontaneous event; a request of the
     // toolkit's comes with none.
     if (event->type() == QEvent::WindowStateChange && watched == m_window && event->spontaneous())
@@ -75,27 +86,14 @@ bool MaximizeRefusal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MaximizeRefusal::stateChanged(Qt::WindowStates states) {
-    const Qt::WindowStates asked = states & kSized;
-    if (m_askingBack || !asked || (m_granted & kSized) == asked)
+    // Maximized is asked for, or granted: the window is never maximized, whoever asked, so
+    // nothing needs to tell the two apart.
+    if (m_askingBack || !(states & Qt::WindowMaximized) || m_refusing)
         return;
+    m_refusing = true;
 #if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
-    // Qt 6.4 has told of the compositor's word before this, so the state is a request.
-    refuse(asked);
-#else
-    // Qt 6.8 tells of a state before the event with the compositor's word on it; a request
-    // has no such event to follow, which is looked at once the events at hand are handled.
-    m_asked = asked;
-    m_requestCheck.start(0);
-#endif
-}
-
-void MaximizeRefusal::refuse(Qt::WindowStates asked) {
-    ++m_refused;
-    m_refusing = asked;
-    // The request is on its way, and the toolkit asks nothing back before the compositor has
-    // answered it.
-#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
-    // Until it has, the window takes whatever size the compositor gives.
+    // The request is on its way. Until the compositor has answered it, the window takes
+    // whatever size the compositor gives.
     liftFixedSize();
 #endif
     // A compositor that refuses (KWin) may say nothing at all.
@@ -104,22 +102,28 @@ void MaximizeRefusal::refuse(Qt::WindowStates asked) {
 
 void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
     m_granted = states;
-    if (m_refusing && (states & m_refusing)) {
-        m_askingBack = true;
-        m_window->setWindowStates(states & ~m_refusing);
-        m_askingBack = false;
+    if (states & Qt::WindowMaximized) {
+        // Granted: asked back. The toolkit sends the compositor nothing back before this.
+        m_refusing = true;
+#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
+        liftFixedSize();
+#endif
+        // weston 14 drops an unset asked before the window has drawn the state it granted: the
+        // state is asked back once the window has been painted at it, or at the latest soon.
+        m_askBackAfterPaint = true;
+        m_askBack.start(kAskBackWait);
         return;
     }
-    m_refusing = {};
-    if (!(states & kSized)) {
+    m_refusing = false;
+    if (!(states & Qt::WindowFullScreen)) {
         restoreFixedSize();
         return;
     }
 #if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
-    // The compositor's own doing: it has configured a size that Qt 6.4 kept the window from.
-    // A full screen's is the screen's; a maximized window's is not known here.
+    // Full screen, the compositor's own doing: it has configured a size that Qt 6.4 kept the
+    // window from, the screen's.
     liftFixedSize();
-    if ((states & Qt::WindowFullScreen) && m_window->screen())
+    if (m_window->screen())
         m_widget->resize(m_window->screen()->geometry().size());
 #endif
 }

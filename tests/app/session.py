@@ -12,6 +12,7 @@ import fcntl
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -606,12 +607,35 @@ class Session:
     def stop_compositor(self):
         """Stops what start_mutter or start_kwin started, and what the session bus started
         for it, so that the next one starts afresh."""
+        self._stop_activated()
         for process in reversed(self.compositor):
             self.stop(process)
         self.compositor = []
+
+    def _stop_activated(self):
+        """Stops, and waits for, what the session bus started on request. Qt 6.8 asks the
+        desktop portal for its settings, and the portal starts the document portal, which
+        mounts a file system in the runtime folder: stopped while the bus still runs, it
+        unmounts it; left to lose its bus, it leaves the mount behind, dead."""
         for pid in self.activated_by_bus():
             with contextlib.suppress(ProcessLookupError):
                 os.kill(pid, signal.SIGTERM)
+            deadline = time.monotonic() + 5
+            while Path(f"/proc/{pid}").exists() and time.monotonic() < deadline:
+                with contextlib.suppress(ChildProcessError):
+                    os.waitpid(pid, os.WNOHANG)
+                time.sleep(0.02)
+
+    def _unmount_leftovers(self):
+        """Unmounts what a service left mounted in the session's folder, lazily, so that the
+        folder can be removed."""
+        mounts = Path("/proc/self/mountinfo").read_text().splitlines()
+        for point in sorted((line.split()[4] for line in mounts
+                             if line.split()[4].startswith(str(self.folder) + "/")),
+                            reverse=True):
+            for unmount in (["fusermount3", "-u", "-z"], ["umount", "-l"]):
+                if shutil.which(unmount[0]) and point in Path("/proc/self/mountinfo").read_text():
+                    run([*unmount, point], capture_output=True)
 
     def stop(self, process):
         if process.poll() is None:
@@ -624,12 +648,10 @@ class Session:
 
     def close(self):
         self.stop_orca()
-        activated = self.activated_by_bus()
+        self._stop_activated()
         for process in reversed(self.processes):
             self.stop(process)
-        for pid in activated:
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGTERM)
+        self._unmount_leftovers()
         if self._turn is not None:
             self._turn.close()
 

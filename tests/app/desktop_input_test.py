@@ -25,7 +25,6 @@ import contextlib
 import os
 import re
 import signal
-import subprocess
 import sys
 import time
 from pathlib import Path
@@ -194,21 +193,8 @@ def main():
         # found on the compositor's screen.
         env = dict(os.environ)
         env.pop("QT_IM_MODULE", None)
-        shown = session.start([program], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        found = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", WINDOW_TITLE],
-                    capture_output=True, text=True).stdout.split()
-        reference = folder / "x11.png"
-
-        def painted():
-            if screen_check_run("grab-x11", found[0], reference).returncode != 0:
-                return False
-            again = folder / "x11-again.png"
-            screen_check_run("grab-x11", found[0], again)
-            return screen_check_run("compare", again, reference, 0, 0).returncode == 0
-
-        wait_for("the window painted under X11", painted)
-        session.stop(shown)
+        reference = session.x11_rendering(program, screen_check, folder / "x11.png",
+                                          WINDOW_TITLE, env=env)
 
         protocols = wayland_client_protocols(program)
         if desktop == "plasma":

@@ -128,23 +128,9 @@ def main():
         def x11_rendering(scale):
             """The window as the toolkit draws it at the scale under X11, with no window
             manager: the reference."""
-            env = dict(os.environ, QT_SCALE_FACTOR=str(scale))
-            shown = session.start([program], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-            found = run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                         WINDOW_TITLE], capture_output=True, text=True).stdout.split()
-            reference = folder / f"x11-{scale}.png"
-
-            def painted():
-                if screen_check_run("grab-x11", found[0], reference).returncode != 0:
-                    return False
-                again = folder / "x11-again.png"
-                screen_check_run("grab-x11", found[0], again)
-                return screen_check_run("compare", again, reference, 0, 0).returncode == 0
-
-            wait_for("the window painted under X11", painted)
-            session.stop(shown)
-            return reference
+            return session.x11_rendering(program, screen_check, folder / f"x11-{scale}.png",
+                                         WINDOW_TITLE,
+                                         env=dict(os.environ, QT_SCALE_FACTOR=str(scale)))
 
         def start_desktop(scale, **options):
             if desktop == "gnome":

@@ -20,6 +20,15 @@ from session import Checks, Session, run, wait_for  # noqa: E402
 WINDOW_BOOKINGS = 18  # the window seats of the aircraft
 
 
+def report_screen_reader(check, session, speech):
+    """After a failure, what the screen reader said and, if it ended, its own output."""
+    if check.failures and speech is not None:
+        print("the screen reader said:", *speech.heard, sep="\n  ")
+    if check.failures and session.orca is not None:
+        print(f"the screen reader ended with {session.orca.returncode}; its output:",
+              (session.folder / "orca.out").read_text().strip()[-2000:], sep="\n")
+
+
 def orca_version():
     """The screen reader's major version: 43 on Debian 12, 48 on Debian 13."""
     said = run(["orca", "--version"], capture_output=True, text=True).stdout
@@ -377,11 +386,7 @@ def main():
             check.stopped(error)
         finally:
             session.close()
-            if check.failures and speech is not None:
-                print("the screen reader said:", *speech.heard, sep="\n  ")
-            if check.failures and session.orca is not None:
-                print(f"the screen reader ended with {session.orca.returncode}; its output:",
-                      (Path(folder) / "orca.out").read_text().strip()[-2000:], sep="\n")
+            report_screen_reader(check, session, speech)
 
     return check.exit_status()
 

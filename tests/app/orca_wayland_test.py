@@ -25,8 +25,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from orca_test import (Speech, orca_version, press, run_as_own_user, type_text,  # noqa: E402
-                       xdotool)
+from orca_test import (Speech, orca_version, press, report_screen_reader,  # noqa: E402
+                       run_as_own_user, type_text, xdotool)
 from session import Checks, Session, find, run, wait_for  # noqa: E402
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
@@ -187,11 +187,7 @@ def main():
             check.stopped(error)
         finally:
             session.close()
-            if check.failures and speech is not None:
-                print("the screen reader said:", *speech.heard, sep="\n  ")
-            if check.failures and session.orca is not None:
-                print(f"the screen reader ended with {session.orca.returncode}; its output:",
-                      (Path(folder) / "orca.out").read_text().strip()[-2000:], sep="\n")
+            report_screen_reader(check, session, speech)
             print(f"took {time.monotonic() - started:.1f} s")
 
     return check.exit_status()

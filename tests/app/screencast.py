@@ -234,7 +234,7 @@ class HeadlessMutter:
         """The scale of the logical monitor that shows our virtual monitor."""
         _, _, logical_monitors, _ = self.current_state()
         for _, _, scale, _, _, monitors, _ in logical_monitors:
-            if any(spec[0] == self.connector for spec in monitors):
+            if any(monitor[0] == self.connector for monitor in monitors):
                 return scale
         raise ScreencastError(f"no logical monitor shows {self.connector}")
 

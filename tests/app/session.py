@@ -597,6 +597,26 @@ class Session:
                 children.append(int(stat.parent.name))
         return children
 
+    def x11_rendering(self, program, screen_check, path, title, env=None):
+        """What the program's window, titled so, shows under X11 with no window manager, once
+        two grabs of it agree: the reference the Wayland tests compare with. Saved at path."""
+        shown = self.start([program], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        found = run(["xdotool", "search", "--sync", "--onlyvisible", "--name", title],
+                    capture_output=True, text=True).stdout.split()
+        again = Path(path).with_name(Path(path).stem + "-again.png")
+
+        def painted():
+            grab = lambda to: run([screen_check, "grab-x11", found[0], str(to)],
+                                  capture_output=True).returncode == 0
+            return grab(path) and grab(again) and run(
+                [screen_check, "compare", str(again), str(path), "0", "0"],
+                capture_output=True).returncode == 0
+
+        wait_for("the window painted under X11", painted)
+        self.stop(shown)
+        return path
+
     def wayland_environment(self, **extra):
         """The environment of a Qt program on the session's weston and not on its X display."""
         env = dict(os.environ, QT_QPA_PLATFORM="wayland", WAYLAND_DISPLAY=self.wayland_display,

@@ -5,7 +5,13 @@
 option(TAMRIX_DPKG_BUILDFLAGS
        "Release build: compile and link with the flags of dpkg-buildflags, all hardening on" ON)
 if(TAMRIX_DPKG_BUILDFLAGS AND CMAKE_BUILD_TYPE STREQUAL "Release")
-    find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+    find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+    if(NOT DPKG_BUILDFLAGS)
+        message(FATAL_ERROR "The release build takes its compiler and linker flags from "
+                            "dpkg-buildflags, which is not installed (it is in dpkg-dev). Install "
+                            "it, or configure with -DTAMRIX_DPKG_BUILDFLAGS=OFF for CMake's own "
+                            "release flags, without the hardening.")
+    endif()
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
         # Run from the source tree: its path is what -ffile-prefix-map takes out of the binary.
         execute_process(

@@ -72,6 +72,8 @@ for size in 16 24 32 48 64 128 256; do
     check "a ${size}px icon is installed" "[[ \$(file -b $share/icons/hicolor/${size}x${size}/apps/$id.png) == *'PNG image data, $size x $size'* ]]"
 done
 check "a scalable icon is installed" "grep -q '<svg' $share/icons/hicolor/scalable/apps/$id.svg"
+check "the manual page is installed as written" \
+    "grep -q '^\.TH TAMRIX-AIR 1 ' $share/man/man1/tamrix-air.1"
 # Software centres find the program by its keywords once it is installed under /usr/share; a
 # private mount namespace puts the scratch copy there for appstreamcli alone.
 namespace=(unshare --mount --propagation private)
@@ -107,6 +109,9 @@ done
 check "the package's summary is the metainfo's" "[[ \$(dpkg-deb -f $deb Description | head -1) == '$summary' ]]"
 homepage=$(sed -n 's:.*<url type="homepage">\(.*\)</url>.*:\1:p' "$metainfo")
 check "the package's home page is the metainfo's ('$homepage')" "[[ \$(dpkg-deb -f $deb Homepage) == '$homepage' ]]"
+vcs_browser=$(sed -n 's:.*<url type="vcs-browser">\(.*\)</url>.*:\1:p' "$metainfo")
+check "debian/control's Vcs-Browser is the metainfo's source browser ('$vcs_browser')" \
+    "[[ \$(sed -n 's/^Vcs-Browser: //p' $source/debian/control) == '$vcs_browser' ]]"
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./usr/bin/tamrix-air ./usr/share/applications/$id.desktop \

@@ -4,7 +4,9 @@
 # Two release trees make their resources one after the other, and nothing else: Ninja builds
 # rcc's output by name, with the pictures it embeds. The pictures are rendered afresh in each, so
 # their files' times differ, and rcc's output must not, but for the comments that name each file
-# by its path in the tree.
+# by its path in the tree. The time rcc is given is the release's, the time of the newest
+# debian/changelog entry, which dpkg-buildpackage gives the package's build: CMake keeps its own
+# copy of it, since a source tarball need not carry debian/.
 source "$(dirname "$0")/steps.sh"
 source=$(cd "$1" && pwd)
 work=$2
@@ -19,6 +21,15 @@ for tree in first second; do
     ((${#outputs[@]} >= 4)) || { echo "FAILED: expected rcc's output for 4 resources"; exit 1; }
     step "making the $tree tree's resources" "${plain[@]}" ninja -C "$work/$tree" "${outputs[@]}"
 done
+changelog_time=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
+given=$(grep -ho 'QT_RCC_SOURCE_DATE_OVERRIDE=[^ ]*' "$work/first/build.ninja" | sort -u |
+    paste -sd ' ')
+if [[ $given != "QT_RCC_SOURCE_DATE_OVERRIDE=$changelog_time" ]]; then
+    echo "FAILED: the build gives rcc ${given:-no time}; debian/changelog's newest entry is of" \
+        "$changelog_time (cmake/reproducible.cmake holds the release's time)"
+    exit 1
+fi
+echo "ok: rcc gets the time of the newest debian/changelog entry, $changelog_time"
 # Qt 6.4 writes them to .rcc/ in the target's folder, Qt 6.8 to .qt/rcc/.
 mapfile -t generated < <(cd "$work/first" && find . -name 'qrc_*.cpp' | sort)
 echo "rcc's output: ${generated[*]}"

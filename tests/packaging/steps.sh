@@ -19,13 +19,14 @@ step() {
     fi
 }
 
-# The tarball of a minimal system of this machine's release, made once with mmdebstrap from the
-# archive apt uses and kept for later runs; piuparts, autopkgtest and the repository test unpack a
-# fresh copy of it. They run side by side, and another run of the suite may be making it too: a
-# lock on the cache lets one make it while the others wait for it.
+# The tarball of a minimal system of this machine's release (or of the release SUITE names, for a
+# test that tries both), made once with mmdebstrap from the archive apt uses and kept for later
+# runs; piuparts, autopkgtest and the repository test unpack a fresh copy of it. They run side by
+# side, and another run of the suite may be making it too: a lock on the cache lets one make it
+# while the others wait for it.
 base_tarball() {
     local cache=${TAMRIX_CHROOT_DIR:-/var/cache/tamrix-air} suite archive security targets
-    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    suite=${1:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
     targets=$(apt-get indextargets --format '$(LABEL) $(REPO_URI)')
     archive=$(awk '$1 == "Debian" { print $2; exit }' <<<"$targets")
     security=$(awk '$1 == "Debian-Security" { print $2; exit }' <<<"$targets")

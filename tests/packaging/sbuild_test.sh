@@ -53,18 +53,24 @@ port=$(python3 -c '
 import random, socket, sys
 def free(port):
     with socket.socket() as s:
+        # As the repository server binds it: a port that the last test served from and that
+        # still holds closed connections waiting out their time is free for it.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("127.0.0.1", port))
         except OSError:
             return False
         return True
-kept = open(sys.argv[1]).read().strip() if len(sys.argv) > 1 else ""
+try:
+    kept = open(sys.argv[1]).read().strip()
+except FileNotFoundError:
+    kept = ""
 if kept.isdigit() and free(int(kept)):
     print(kept)
 else:
     while not free(port := random.randrange(20000, 32768)):
         pass
-    print(port)' $([[ -e $port_file ]] && echo "$port_file"))
+    print(port)' "$port_file")
 echo "$port" >"$port_file"
 exec {lock}>&-
 

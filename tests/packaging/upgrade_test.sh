@@ -4,11 +4,11 @@
 # PACKAGE_DIR holds Debian 12's package as sbuild built it (1.0.0+deb12u1) and UPDATE_DIR its
 # stable-style update (1.0.0+deb12u2), both from sbuild_test.sh. scripts/apt-repository publishes
 # the first; a desk, a fresh minimal Debian 12 system, trusts the repository with its apt-source
-# package and installs the program. The repository is then published again, on the same address with the same key,
-# with the update; `apt-get update && apt-get upgrade` moves the desk to it, and the upgraded
-# program starts and shows its window. Last, piuparts' upgrade test installs the first version
-# from the repository, through apt with the repository's key and nothing else trusted, and
-# upgrades it to the update's .deb.
+# package and installs the program. The repository is then published again with the update, on
+# the same address with the same key; `apt-get update && apt-get upgrade` moves the desk to it,
+# and the upgraded program starts and shows its window. Last, piuparts' upgrade test installs
+# the first version from the repository, through apt with the repository's key and nothing else
+# trusted, and upgrades it to the update's .deb.
 source "$(dirname "$0")/steps.sh"
 source "$(dirname "$0")/desk.sh"
 SOURCE=$(cd "$1" && pwd)
@@ -62,15 +62,15 @@ stop_repository
 serve_repository "$WORK/update.log" --port "$port" --package "$update_dir" "$WORK/served"
 step "apt-get update on the desk, with the update published" in_desk desk apt-get update
 step "apt-get upgrade on the desk" in_desk desk apt-get upgrade -y
-upgraded=$(grep -E '^[0-9]+ upgraded, ' <<<"$STEP_OUTPUT")
+upgraded=$(grep -E '^[0-9]+ upgraded, ' <<<"$STEP_OUTPUT" || true)
 echo "    $upgraded"
 check "apt-get upgrade upgraded one package ($upgraded)" "[[ '$upgraded' == '1 upgraded, '* ]]"
 check "the desk has $update ($(installed_version desk tamrix-air))" \
     "[[ '$(installed_version desk tamrix-air)' == '$update' ]]"
 
-# The upgraded program, started as a menu starts it, is up once the toolkit has flushed all of
-# its window to the (offscreen) screen; what it says on stderr is the toolkit's painting log
-# alone.
+# The upgraded program is up once the toolkit has flushed all of its window to the (offscreen)
+# screen, as the install test has it; all it may say is the toolkit's painting log, which tells
+# when that is.
 in_desk desk sh -c '
     runtime=$(mktemp -d)
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime QT_LOGGING_RULES=qt.widgets.painting=true \
@@ -115,8 +115,7 @@ step "piuparts: $first from the repository, upgraded to the update's .deb" \
     "${extra[@]}" --extra-repo "deb [signed-by=$keyring] $url/ bookworm main" \
     --bindmount "$WORK/trust" --no-install-purge-test --no-eatmydata --tmpdir "$WORK/piuparts" \
     "$(ls "$update_dir"/tamrix-air_*.deb)"
-verdict=$(grep -E 'INFO: (PASS|FAIL|SKIP)|ERROR|upgrade' <<<"$STEP_OUTPUT" | tail -n 5)
-printf '%s\n' "$verdict" | sed 's/^/    /'
+grep -E 'INFO: (PASS|FAIL|SKIP)|ERROR' <<<"$STEP_OUTPUT" | tail -n 5 | sed 's/^/    /'
 check "piuparts' upgrade test passes" \
     "grep -q 'INFO: PASS: Installation, upgrade and purging tests.' <<<\"\$STEP_OUTPUT\""
 echo "$failures failed"

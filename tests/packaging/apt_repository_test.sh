@@ -32,12 +32,18 @@ work=$(cd "$work" && pwd)
 export XDG_DATA_HOME=$work/data
 key_home=$XDG_DATA_HOME/tamrix-air/repository-key
 other_home=$work/other-key
+# gpg-agent's socket lies in the GnuPG home where there is no /run/user/UID, and a deep build
+# tree's home is too long a path for one: the test's own gpg reaches the key through a short
+# link, as the script's does.
+links=$(mktemp -d /tmp/tamrix-air-gpg.XXXXXX)
+ln -s "$key_home" "$links/key"
 cleanup() {
     stop_repository
     local home
-    for home in "$key_home" "$other_home"; do
+    for home in "$links/key" "$other_home"; do
         [[ ! -d $home ]] || gpgconf --homedir "$home" --kill gpg-agent 2>/dev/null || true
     done
+    rm -rf "$links"
     "${sudo[@]}" rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
@@ -281,7 +287,7 @@ attack_expired() {
     sed -i -e "s/^Date: .*/Date: $(LC_ALL=C date -u -d "@$signed" '+%a, %d %b %Y %H:%M:%S UTC')/" \
         -e "s/^Valid-Until: .*/Valid-Until: $(LC_ALL=C date -u -d "@$((signed + 7 * 86400))" \
             '+%a, %d %b %Y %H:%M:%S UTC')/" "$release"
-    sign_with "$key_home"
+    sign_with "$links/key"
 }
 attack_expired_then_re_signed() {
     attack_expired
@@ -339,9 +345,9 @@ cp -a "$work/pristine" "$repo"
 # serves and in nothing it said. It is looked for as it is stored, in OpenPGP packets, in
 # gpg-agent's key files (hexadecimal) and armoured (base64); and no OpenPGP data served holds a
 # secret key packet.
-gpg --homedir "$key_home" --batch --pinentry-mode loopback --passphrase '' \
+gpg --homedir "$links/key" --batch --pinentry-mode loopback --passphrase '' \
     --export-secret-keys "$key" >"$work/secret.pgp"
-gpg --homedir "$key_home" --batch --export "$key" >"$work/public.pgp"
+gpg --homedir "$links/key" --batch --export "$key" >"$work/public.pgp"
 unpacked=$work/unpacked
 while IFS= read -r served_deb; do
     mkdir -p "$unpacked/${served_deb#"$served/"}"

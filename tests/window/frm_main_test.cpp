@@ -10,6 +10,7 @@
 #include <QGlyphRun>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QProxyStyle>
 #include <QScopeGuard>
@@ -667,6 +668,61 @@ private slots:
         agent->click("Command4");
         QCOMPARE(std::size_t(agent->ticketLines().size()), kBookedTicketLines);
         QCOMPARE(agent->ticketLines().at(1), QString("Passenger: Ann Lee\tJr The Third"));
+    }
+
+    // An HTML clipboard, as a browser or a word processor leaves it, pastes as its plain text in
+    // the box's own font and colour, not red 30-point bold.
+    void htmlClipboardPastesAsPlainText_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("ticket box") << "Text2";
+        QTest::newRow("name box") << "Text1";
+    }
+    void htmlClipboardPastesAsPlainText() {
+        QFETCH(QString, box);
+        auto* html = new QMimeData;
+        html->setHtml("<p><span style=\"color:#ff0000; font-size:30pt; font-weight:bold\">Ann "
+                      "Lee</span></p>");
+        html->setText("Ann Lee");
+        QApplication::clipboard()->setMimeData(html);
+        QWidget* control = agent->control(qPrintable(box));
+        control->setFocus();
+        QTest::keySequence(control, QKeySequence::Paste);
+
+        QStringList carried;
+        if (auto* ticket = qobject_cast<QTextEdit*>(control)) {
+            QCOMPARE(ticket->toPlainText(), QString("Ann Lee"));
+            for (QTextBlock block = ticket->document()->begin(); block.isValid();
+                 block = block.next())
+                for (auto at = block.begin(); !at.atEnd(); ++at) {
+                    const QTextCharFormat format = at.fragment().charFormat();
+                    QStringList own;
+                    if (format.hasProperty(QTextFormat::ForegroundBrush))
+                        own << colourName(format.foreground().color());
+                    if (format.hasProperty(QTextFormat::FontPointSize))
+                        own << QString("%1 pt").arg(format.fontPointSize());
+                    if (format.hasProperty(QTextFormat::FontWeight))
+                        own << QString("weight %1").arg(format.fontWeight());
+                    if (format.hasProperty(QTextFormat::FontFamilies))
+                        own << format.fontFamilies().toStringList().join("/");
+                    if (!own.isEmpty())
+                        carried << QString("\"%1\" in %2").arg(at.fragment().text(), own.join(" "));
+                }
+        } else {
+            QCOMPARE(qobject_cast<QLineEdit*>(control)->text(), QString("Ann Lee"));
+        }
+        QVERIFY2(carried.isEmpty(),
+                 qPrintable("the pasted text carries formats of its own: " + carried.join(", ")));
+        const QImage shown = control->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                red += pixel.red() > 160 && pixel.green() < 96 && pixel.blue() < 96;
+            }
+        QVERIFY2(red == 0, qPrintable(QString("%1 shows %2 red pixels after the paste, expected "
+                                              "the box's own black")
+                                          .arg(box)
+                                          .arg(red)));
     }
 
     // Where a button's face with the focus differs from its face without: "" when it differs

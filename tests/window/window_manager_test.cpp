@@ -4,6 +4,8 @@
 // resize a control or scale what is drawn. The window keeps its one size: under X11 the window
 // manager withholds maximize, and on Wayland, where weston grants it, the window asks it back. A
 // message box takes the whole screen where the compositor maximizes it.
+// Under X11, as xprop reads the window's hints, the window manager offers it minimize and close
+// and withholds maximize and resize.
 
 #include "agent.h"
 #include "expected_window.h"
@@ -14,6 +16,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <xcb/xcb.h>
@@ -260,6 +263,76 @@ private slots:
 
         book("Bo Ek");
         QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+    }
+
+    // What the X11 window manager offers for the window (_NET_WM_ALLOWED_ACTIONS), and what the
+    // window's Motif hints allow it, as xprop reads them.
+    void x11WindowManagerOffersMinimizeAndCloseNotMaximize_data() {
+        QTest::addColumn<QStringList>("actions"); // any of them offers it
+        QTest::addColumn<int>("motifFunction");   // its bit in the Motif hints, 0 for none asked
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("minimize") << QStringList{"_NET_WM_ACTION_MINIMIZE"} << 8 << true;
+        QTest::newRow("close") << QStringList{"_NET_WM_ACTION_CLOSE"} << 32 << true;
+        QTest::newRow("maximize") << QStringList{"_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                                 "_NET_WM_ACTION_MAXIMIZE_VERT"}
+                                  << 16 << false;
+        // Qt allows the Motif resize function to every window; its one size withholds it.
+        QTest::newRow("resize") << QStringList{"_NET_WM_ACTION_RESIZE"} << 0 << false;
+    }
+    void x11WindowManagerOffersMinimizeAndCloseNotMaximize() {
+        QFETCH(QStringList, actions);
+        QFETCH(int, motifFunction);
+        QFETCH(bool, offered);
+        if (compositorSetsWindowSize())
+            QSKIP("Wayland has no window manager's hints");
+        const QStringList id{"-id", QString::number(agent->window->winId())};
+        // "_NET_WM_ALLOWED_ACTIONS(ATOM) = _NET_WM_ACTION_MOVE, ..." once the manager has set it.
+        QStringList allowed;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(allowed = QString(xprop(id + QStringList{"_NET_WM_ALLOWED_ACTIONS"}).value_or(""))
+                            .section(" = ", 1)
+                            .trimmed()
+                            .split(", ", Qt::SkipEmptyParts))
+                 .isEmpty(),
+            10000);
+        const bool shown = std::any_of(actions.begin(), actions.end(), [&](const QString& action) {
+            return allowed.contains(action);
+        });
+        QVERIFY2(shown == offered,
+                 qPrintable(QString("the window manager %1 %2: it allows %3")
+                                .arg(shown ? "offers" : "withholds", QTest::currentDataTag(),
+                                     allowed.join(", "))));
+
+        // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x2e, ...": the flags, then the functions.
+        const QStringList motif = QString(xprop(id + QStringList{"_MOTIF_WM_HINTS"}).value_or(""))
+                                      .section(" = ", 1)
+                                      .split(", ");
+        const bool functionsGiven = motif.size() > 1 && (motif[0].toUInt(nullptr, 16) & 1);
+        const uint functions = functionsGiven ? motif[1].toUInt(nullptr, 16) : 1;
+        // With the first bit set (all functions), the other bits are those taken out.
+        const bool motifAllows = (functions & 1) ? !(functions & uint(motifFunction))
+                                                 : (functions & uint(motifFunction)) != 0;
+        if (motifFunction != 0)
+            QVERIFY2(
+                motifAllows == offered,
+                qPrintable(QString("the window's Motif hints %1 %2: functions 0x%3")
+                               .arg(motifAllows ? "allow" : "withhold", QTest::currentDataTag())
+                               .arg(functions, 0, 16)));
+    }
+
+    // The design's one size, as the window's least and its largest, which is why X11 window
+    // managers offer neither maximize nor resize.
+    void x11SizeHintsGiveTheDesignsOneSize() {
+        if (compositorSetsWindowSize())
+            QSKIP("Wayland has no window manager's hints");
+        const QString hints =
+            QString(xprop({"-id", QString::number(agent->window->winId()), "WM_NORMAL_HINTS"})
+                        .value_or(""));
+        const QString size = QString("%1 by %2").arg(kWindowWidth).arg(kWindowHeight);
+        for (const char* bound : {"minimum", "maximum"})
+            QVERIFY2(hints.contains(QString("program specified %1 size: %2").arg(bound, size)),
+                     qPrintable(QString("WM_NORMAL_HINTS give no %1 size of %2: %3")
+                                    .arg(bound, size, hints.simplified())));
     }
 
     void messageBoxActionsKeepTheRun_data() { addRows(); }

@@ -226,17 +226,18 @@ private slots:
 
     // GNOME's window manager restores a minimized window only when its shell asks, never when
     // the program does, and gives a message box no minimize: there a minimize cannot be
-    // carried out to the end, and is not asked for.
-    static void skipMinimizeUnderGnome(const Steps& steps) {
-        if (qEnvironmentVariable("TAMRIX_SESSION") == "gnome-x11" &&
-            steps.contains(Qt::WindowMinimized))
-            QSKIP("GNOME's X11 window manager restores a minimized window only for its shell");
+    // carried out to the end, and is not asked for. QSKIP ends only the function it is in, so
+    // the test itself skips.
+    static bool minimizeUnderGnome(const Steps& steps) {
+        return qEnvironmentVariable("TAMRIX_SESSION") == "gnome-x11" &&
+               steps.contains(Qt::WindowMinimized);
     }
 
     void windowActionsKeepTheRun_data() { addRows(); }
     void windowActionsKeepTheRun() {
         QFETCH(Steps, steps);
-        skipMinimizeUnderGnome(steps);
+        if (minimizeUnderGnome(steps))
+            QSKIP("GNOME's X11 window manager restores a minimized window only for its shell");
         frmMain& window = *agent->window;
         const QSize normalSize = window.size();
         QCOMPARE(normalSize, QSize(kWindowWidth, kWindowHeight));
@@ -338,7 +339,8 @@ private slots:
     void messageBoxActionsKeepTheRun_data() { addRows(); }
     void messageBoxActionsKeepTheRun() {
         QFETCH(Steps, steps);
-        skipMinimizeUnderGnome(steps);
+        if (minimizeUnderGnome(steps))
+            QSKIP("GNOME's X11 window manager restores a minimized window only for its shell");
         QString text;
         int maximizedReports = -1;
         QTimer::singleShot(0, [&] {

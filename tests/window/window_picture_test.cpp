@@ -1,11 +1,12 @@
 // The whole window as the agent sees it, at the screen's resolution (run at QT_SCALE_FACTOR 1 and
 // 2), compared pixel by pixel with reference pictures that were looked at: fresh, and greyed once
 // the flight is full. The fonts are pinned to the faces the program carries and to fixed
-// rendering rules, so every machine draws the same letters. What Qt's and FreeType's releases
-// still move, the grey levels of a glyph's edge, passes within a channel tolerance; a bevel ring,
-// a caption out of its place or a control in another style changes far more pixels than the
-// count allowed. On a failure the shown picture and a picture of the differences are written into
-// the build tree, and the message says how many pixels differ and in which controls.
+// rendering rules, so every machine draws the same letters. What Qt's releases still move, a
+// glyph a pixel aside, passes, since a pixel counts as differing only where nothing within a
+// pixel of it in the reference has its colour; a bevel ring, a caption out of its place or a
+// control in another style changes far more pixels than the few allowed. On a failure the shown
+// picture and a picture of the differences are written into the build tree, and the message says
+// how many pixels differ and in which controls.
 
 #include "agent.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMap>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>

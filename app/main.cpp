@@ -2,6 +2,7 @@
 #include "frm_main.h"
 #include "identity.h"
 #include "output_scale.h"
+#include "single_instance.h"
 
 #include <QApplication>
 
@@ -32,13 +33,18 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char* argv[]) {
     setUpFontconfig();
+    const QVariantMap launch = launchPlatformData();
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     announceIdentity();
+    SingleInstance instance;
+    if (instance.runsElsewhere())
+        return instance.handOver(launch);
     followOutputScales(app);
 
     frmMain window;
+    instance.serve(&window);
     window.show();
     return QApplication::exec();
 }

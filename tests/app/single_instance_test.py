@@ -1,0 +1,210 @@
+"""A second start on the same desk brings the running window forward.
+
+In a private session, on X11 under openbox and GNOME's mutter and on Wayland under weston (on X, for its keyboard): starts the
+program, books a seat over AT-SPI, puts another window in front of it, then starts the program a
+second time with a launcher's token. The second start must end with status 0 and its line at
+once, one window of the program must be left, the first brought forward again (X11: the window
+manager's _NET_ACTIVE_WINDOW and stacking; Wayland: the frame's active state, where the compositor
+offers xdg-activation, which weston does not), and its booking kept: the next booking takes the
+next seat. Without a session bus, a start opens its window as before. Run with the system interpreter, which has pyatspi:
+single_instance_test.py PROGRAM
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
+                     wait_for, weston_toplevel)
+
+WINDOW_TITLE = "Welcome To Tamrix Air"
+APP_ID = "com.tamrixair.Reservations"
+# Long enough for a loaded machine, far shorter than the time a second window would stay.
+SECOND_START_LIMIT = 10
+
+
+def root_property(name, env=None):
+    shown = run(["xprop", "-root", name], capture_output=True, text=True, env=env).stdout
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", shown)]
+
+
+def x11_windows():
+    return [int(w) for w in run(["xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE],
+                                capture_output=True, text=True).stdout.split()]
+
+
+def weston_toplevels(env):
+    graph = run(["timeout", "3", "weston-debug", "scene-graph"], env=env, capture_output=True,
+                text=True).stdout
+    return re.findall(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),", graph)
+
+
+def offers_activation(env):
+    """Whether the compositor offers xdg-activation, by wayland-info's list of its globals."""
+    listed = run(["wayland-info"], env=env, capture_output=True, text=True).stdout
+    return "xdg_activation_v1" in listed
+
+
+def book(app, name):
+    """Books a seat for the name over AT-SPI; returns the ticket's seat line."""
+    import pyatspi
+    window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
+    name_box = find(window, "Passenger Name", pyatspi.ROLE_TEXT)
+    ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
+    name_box.queryEditableText().setTextContents(name)
+    wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == name)
+    press(find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON))
+    lines = wait_for("the ticket", lambda: (lambda text: f"Passenger: {name}" in text and text)(
+        ticket.queryText().getText(0, -1))).split("\n")
+    return lines[2]
+
+
+def frame_is_active(app):
+    import pyatspi
+    window = find(app, WINDOW_TITLE)
+    return window is not None and window.getState().contains(pyatspi.STATE_ACTIVE)
+
+
+def start_again(session, program, env, check, where):
+    """Starts the program a second time and checks that it ends with its line; returns the
+    process, left running if it did not end, so that its window is counted."""
+    started = time.monotonic()
+    second = session.start([program], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True)
+    try:
+        said, _ = second.communicate(timeout=SECOND_START_LIMIT)
+    except subprocess.TimeoutExpired:
+        check(False, f"{where}: the second start ends within {SECOND_START_LIMIT} s: it was "
+                     "still running")
+        return second
+    print(f"{where}: the second start took {time.monotonic() - started:.2f} s")
+    check(second.returncode == 0 and "already running" in said,
+          f"{where}: the second start ends with status 0 and says the program runs already: "
+          f"status {second.returncode}, said {said.strip()!r}")
+    return second
+
+
+def settled(what, condition):
+    """Waits a while for what a window manager or compositor does next; whether it came is for
+    the check that follows to say."""
+    try:
+        wait_for(what, condition, timeout=5)
+    except AssertionError:
+        pass
+
+
+def on_x11(session, program, desktop, check, manager):
+    folder = session.folder
+    session.start_window_manager(manager)
+    where = f"x11 under {manager}"
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    env.pop("WAYLAND_DISPLAY", None)
+    errors = open(folder / f"x11-{manager}.err", "w+")
+    first, app = start_on_bus(session, desktop, [program], env, errors)
+    window = wait_for("the window", lambda: x11_windows() and x11_windows()[0])
+    check(book(app, "Ann Lee") == "Seat 1B (Aisle)", f"{where}: the first booking takes 1B")
+
+    cover = session.start(["xmessage", "-geometry", "900x700+0+0", "in front"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    covering = int(run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "Xmessage"],
+                       capture_output=True, text=True).stdout.split()[0])
+    run(["xdotool", "windowactivate", "--sync", str(covering)], capture_output=True)
+    wait_for("the other window active", lambda: root_property("_NET_ACTIVE_WINDOW") == [covering])
+
+    # A launcher's token carries the time of the click that started it, on the X server's clock,
+    # which is the system's monotonic clock in milliseconds.
+    clicked = int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1000) & 0xFFFFFFFF
+    second_env = dict(env, DESKTOP_STARTUP_ID=f"tamrix-test-{os.getpid()}_TIME{clicked}")
+    second = start_again(session, program, second_env, check, where)
+    settled("the window active", lambda: root_property("_NET_ACTIVE_WINDOW") == [window])
+    windows = x11_windows()
+    check(windows == [window], f"{where}: one window of the program is shown: {windows}")
+    active = root_property("_NET_ACTIVE_WINDOW")
+    check(active == [window], f"{where}: the window manager made the first window active again: "
+                              f"active {active}, the program's {window}, the other {covering}")
+    stacking = root_property("_NET_CLIENT_LIST_STACKING")
+    check(stacking[-1:] == [window], f"{where}: the first window is on top: stacking {stacking}")
+    seat = book(app, "Bob Day")
+    check(seat == "Seat 2B (Aisle)", f"{where}: the booking is kept, the next one takes 2B: {seat}")
+    check(first.poll() is None, f"{where}: the first start still runs")
+    programs = [a.name for a in desktop if a is not None and a.name == "Tamrix Air Reservations"]
+    check(len(programs) == 1, f"{where}: one program on the accessibility bus: {programs}")
+    session.stop(second)
+
+    # Without a session bus nothing can be asked, and a start opens its window as it always did.
+    alone = session.start([program], env=dict(env, DBUS_SESSION_BUS_ADDRESS="unix:path="
+                                              + str(folder / "no-bus")),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        shown = wait_for("a window without a bus", lambda: len(x11_windows()) == 2
+                         or alone.poll() is not None)
+    except AssertionError:
+        shown = False
+    check(shown and alone.poll() is None,
+          f"{where}: without a session bus a start opens its window: {x11_windows()}, "
+          f"status {alone.poll()}")
+    session.stop(alone)
+    session.stop(cover)
+    session.stop(first)
+
+
+def on_wayland(session, program, desktop, check):
+    folder = session.folder
+    # On X, so that weston has a keyboard and gives a window the focus: headless, none is active.
+    session.start_weston_on_x([1])
+    env = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    errors = open(folder / "wayland.err", "w+")
+    first, app = start_on_bus(session, desktop, [program], env, errors)
+    wait_for("the window on weston", lambda: weston_toplevel(env, APP_ID))
+    wait_for("the window active", lambda: frame_is_active(app))
+    check(book(app, "Ann Lee") == "Seat 1B (Aisle)", "wayland: the first booking takes 1B")
+
+    cover = session.start(["weston-flower"], env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    wait_for("the other window in front", lambda: not frame_is_active(app))
+
+    activation = offers_activation(env)
+    print("wayland: the compositor", "offers" if activation else "does not offer",
+          "xdg-activation")
+    second_env = dict(env, XDG_ACTIVATION_TOKEN=f"tamrix-test-{os.getpid()}")
+    second = start_again(session, program, second_env, check, "wayland")
+    if activation:
+        settled("the window active", lambda: frame_is_active(app))
+    ours = wait_for("weston's windows", lambda: [t for t in weston_toplevels(env)
+                                                 if t[1] == APP_ID])
+    check(len(ours) == 1, f"wayland: one window of the program is shown: {ours}")
+    if activation:
+        check(frame_is_active(app), "wayland: the compositor made the first window active again")
+    seat = book(app, "Bob Day")
+    check(seat == "Seat 2B (Aisle)", f"wayland: the booking is kept, the next one takes 2B: {seat}")
+    check(first.poll() is None, "wayland: the first start still runs")
+    programs = [a.name for a in desktop if a is not None and a.name == "Tamrix Air Reservations"]
+    check(len(programs) == 1, f"wayland: one program on the accessibility bus: {programs}")
+    session.stop(second)
+    session.stop(cover)
+    session.stop(first)
+
+
+def main():
+    program = sys.argv[1]
+    check = Checks()
+    with private_session(check) as session:
+        session.open()
+        import pyatspi  # only now: it connects to the session opened above
+        desktop = pyatspi.Registry.getDesktop(0)
+        # Weston first: its output window is found before a window manager frames it.
+        on_wayland(session, program, desktop, check)
+        # Mutter weighs the time a launcher's token carries against the user's last input, and
+        # refuses a window that asks with an older one; openbox lets an application's request
+        # through.
+        for manager in ("openbox", "mutter"):
+            on_x11(session, program, desktop, check, manager)
+    return check.exit_status()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

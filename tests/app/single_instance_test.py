@@ -32,8 +32,12 @@ def root_property(name, env=None):
     return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", shown)]
 
 
-def x11_windows():
-    return [int(w) for w in run(["xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE],
+def x11_windows(*query):
+    """The shown X windows that xdotool finds by the query, by default the program's: by the
+    instance of its WM_CLASS, for mutter 48 draws title bars in windows of another program's that
+    carry the window's title."""
+    query = query or ("--classname", "tamrix-air")
+    return [int(w) for w in run(["xdotool", "search", "--onlyvisible", *query],
                                 capture_output=True, text=True).stdout.split()]
 
 
@@ -105,13 +109,13 @@ def on_x11(session, program, desktop, check, manager):
     env.pop("WAYLAND_DISPLAY", None)
     errors = open(folder / f"x11-{manager}.err", "w+")
     first, app = start_on_bus(session, desktop, [program], env, errors)
-    window = wait_for("the window", lambda: x11_windows() and x11_windows()[0])
+    window = wait_for("the window", lambda: (x11_windows() or [None])[0])
     check(book(app, "Ann Lee") == "Seat 1B (Aisle)", f"{where}: the first booking takes 1B")
 
     cover = session.start(["xmessage", "-geometry", "900x700+0+0", "in front"],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    covering = int(run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "Xmessage"],
-                       capture_output=True, text=True).stdout.split()[0])
+    covering = wait_for("the other window", lambda: (x11_windows("--class", "Xmessage")
+                                                      or [None])[0])
     run(["xdotool", "windowactivate", "--sync", str(covering)], capture_output=True)
     wait_for("the other window active", lambda: root_property("_NET_ACTIVE_WINDOW") == [covering])
 

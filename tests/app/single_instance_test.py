@@ -1,13 +1,16 @@
 """A second start on the same desk brings the running window forward.
 
-In a private session, on X11 under openbox and GNOME's mutter and on Wayland under weston (on X, for its keyboard): starts the
-program, books a seat over AT-SPI, puts another window in front of it, then starts the program a
-second time with a launcher's token. The second start must end with status 0 and its line at
-once, one window of the program must be left, the first brought forward again (X11: the window
-manager's _NET_ACTIVE_WINDOW and stacking; Wayland: the frame's active state, where the compositor
-offers xdg-activation, which weston does not), and its booking kept: the next booking takes the
-next seat. Without a session bus, a start opens its window as before. Run with the system interpreter, which has pyatspi:
-single_instance_test.py PROGRAM
+In a private session, on X11 under openbox and GNOME's mutter and on Wayland under weston (on X,
+for its keyboard), or with `plasma` on Wayland under KWin: starts the program, books a seat over
+AT-SPI, puts another window in front of it, then starts the program a second time with a
+launcher's token. The second start must end with status 0 and its line at once, one window of
+the program must be left, and its booking kept: the next booking takes the next seat. The first
+window must come forward under X11 (the window manager's _NET_ACTIVE_WINDOW and stacking) and,
+where the compositor offers xdg-activation, on Wayland (the frame's active state); weston offers
+none, and KWin refuses a token it did not issue and marks the window as asking for attention.
+Without a session bus, a start opens its window as before. Run with the system interpreter,
+which has pyatspi:
+single_instance_test.py PROGRAM [plasma]
 """
 
 import os
@@ -156,52 +159,76 @@ def on_x11(session, program, desktop, check, manager):
     session.stop(first)
 
 
-def on_wayland(session, program, desktop, check):
-    folder = session.folder
-    # On X, so that weston has a keyboard and gives a window the focus: headless, none is active.
-    session.start_weston_on_x([1])
+# KWin's account of the program's windows: whether each is active and demands attention.
+_KWIN_WINDOWS = f"""
+var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < all.length; i++)
+    if (all[i].caption.indexOf("{WINDOW_TITLE}") == 0)
+        print("window active=" + all[i].active + " attention=" + all[i].demandsAttention);"""
+
+
+def on_wayland(session, program, desktop, check, compositor):
+    where = f"wayland on {compositor}"
+    if compositor == "kwin":
+        session.start_kwin()
+        ours = lambda: session.kwin_script(_KWIN_WINDOWS)
+    else:
+        # On X, so that weston has a keyboard and gives a window the focus: headless, none is
+        # active.
+        session.start_weston_on_x([1])
+        ours = lambda: [t for t in weston_toplevels(env) if t[1] == APP_ID]
     env = session.wayland_environment(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    errors = open(folder / "wayland.err", "w+")
+    errors = open(session.folder / f"wayland-{compositor}.err", "w+")
     first, app = start_on_bus(session, desktop, [program], env, errors)
-    wait_for("the window on weston", lambda: weston_toplevel(env, APP_ID))
     wait_for("the window active", lambda: frame_is_active(app))
-    check(book(app, "Ann Lee") == "Seat 1B (Aisle)", "wayland: the first booking takes 1B")
+    check(book(app, "Ann Lee") == "Seat 1B (Aisle)", f"{where}: the first booking takes 1B")
 
     cover = session.start(["weston-flower"], env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
     wait_for("the other window in front", lambda: not frame_is_active(app))
 
     activation = offers_activation(env)
-    print("wayland: the compositor", "offers" if activation else "does not offer",
+    print(f"{where}: the compositor", "offers" if activation else "does not offer",
           "xdg-activation")
     second_env = dict(env, XDG_ACTIVATION_TOKEN=f"tamrix-test-{os.getpid()}")
-    second = start_again(session, program, second_env, check, "wayland")
-    if activation:
-        settled("the window active", lambda: frame_is_active(app))
-    ours = wait_for("weston's windows", lambda: [t for t in weston_toplevels(env)
-                                                 if t[1] == APP_ID])
-    check(len(ours) == 1, f"wayland: one window of the program is shown: {ours}")
-    if activation:
-        check(frame_is_active(app), "wayland: the compositor made the first window active again")
+    second = start_again(session, program, second_env, check, where)
+    if compositor == "kwin":
+        # A real launcher's token is one KWin issued; it refuses this one, as it refuses focus
+        # stealing, and marks the window as asking for attention: so the token reached it.
+        settled("the window to ask for attention", lambda: "attention=true" in " ".join(ours()))
+        shown = ours()
+        check(shown == ["window active=false attention=true"],
+              f"{where}: one window of the program, handed the token: KWin, which did not issue "
+              f"it, leaves it behind asking for attention: {shown}")
+    else:
+        if activation:
+            settled("the window active", lambda: frame_is_active(app))
+            check(frame_is_active(app), f"{where}: the compositor made the first window active")
+        shown = wait_for("the compositor's windows", ours)
+        check(len(shown) == 1, f"{where}: one window of the program is shown: {shown}")
     seat = book(app, "Bob Day")
-    check(seat == "Seat 2B (Aisle)", f"wayland: the booking is kept, the next one takes 2B: {seat}")
-    check(first.poll() is None, "wayland: the first start still runs")
+    check(seat == "Seat 2B (Aisle)", f"{where}: the booking is kept, the next one takes 2B: {seat}")
+    check(first.poll() is None, f"{where}: the first start still runs")
     programs = [a.name for a in desktop if a is not None and a.name == "Tamrix Air Reservations"]
-    check(len(programs) == 1, f"wayland: one program on the accessibility bus: {programs}")
-    session.stop(second)
-    session.stop(cover)
-    session.stop(first)
+    check(len(programs) == 1, f"{where}: one program on the accessibility bus: {programs}")
+    for process in (second, cover, first):
+        session.stop(process)
+    if compositor == "kwin":
+        session.stop_compositor()
 
 
 def main():
-    program = sys.argv[1]
+    program, desktop_name = sys.argv[1], (sys.argv[2:] or ["reference"])[0]
     check = Checks()
     with private_session(check) as session:
         session.open()
         import pyatspi  # only now: it connects to the session opened above
         desktop = pyatspi.Registry.getDesktop(0)
+        if desktop_name == "plasma":
+            on_wayland(session, program, desktop, check, "kwin")
+            return check.exit_status()
         # Weston first: its output window is found before a window manager frames it.
-        on_wayland(session, program, desktop, check)
+        on_wayland(session, program, desktop, check, "weston")
         # Mutter weighs the time a launcher's token carries against the user's last input, and
         # refuses a window that asks with an older one; openbox lets an application's request
         # through.

@@ -1,5 +1,6 @@
 #include "accessible_proxy.h"
 
+#include <QAbstractScrollArea>
 #include <QColor>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -82,8 +83,22 @@ QAccessibleInterface* CorrectedAccessible::focusChild() const {
 }
 
 QAccessibleInterface* CorrectedAccessible::childAt(int x, int y) const {
-    const QPoint logical = toLogical({x, y}, screenOf(this));
-    return m_inner->childAt(logical.x(), logical.y());
+    // A scroll area's viewport is where its own text lies, not a control of its own.
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(object());
+    // Widgets are listed from the bottom of the stack up, and the one on top is the one seen.
+    for (int i = childCount() - 1; i >= 0; --i) {
+        QAccessibleInterface* const candidate = child(i);
+        if (!candidate || !candidate->isValid() ||
+            (area && candidate->object() == area->viewport()))
+            continue;
+        // Only a widget's interface comes through this correction; another tells logical pixels.
+        const QRect place = dynamic_cast<CorrectedAccessible*>(candidate)
+                                ? candidate->rect()
+                                : toDevice(candidate->rect(), screenOf(candidate));
+        if (place.contains(x, y))
+            return candidate;
+    }
+    return nullptr;
 }
 
 QAccessibleInterface* CorrectedAccessible::parent() const {

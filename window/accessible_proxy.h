@@ -1,9 +1,14 @@
 #pragma once
-// What assistive technology reads of a widget is what the toolkit tells it, with three
+// What assistive technology reads of a widget is what the toolkit tells it, with four
 // corrections, made for every widget of the program:
 // - Places are in the screen's device pixels. On X11, Qt 6.4 to 6.8 tell the AT-SPI bridge every
 //   place in logical pixels, while the X server's pixels are device pixels: at any scale but 1, a
 //   magnifier that follows the focus, or a screen reader's mouse review, would go elsewhere.
+// - What lies at a point is the topmost control whose place, as told, holds it. The toolkit's
+//   childAt() compares the device pixels it is asked about with logical ones, takes the lowest
+//   of overlapping widgets, and a text box's viewport for the box (measured with Qt 6.4.2 and
+//   6.8.2): at QT_SCALE_FACTOR=2 the middle of ASSIGN SEAT was "Passenger Name" or nothing, at
+//   any scale a seat was the cabin picture beneath it and the ticket an unnamed filler.
 // - A text without attributes is one run of attributes. Qt reports an empty run at each offset
 //   of a line edit, and Orca 43 then reads the line without its last letter.
 // - A word or a sentence asked for at the end of a text is the last one. Qt's own lookup never

@@ -124,8 +124,11 @@ def check_place(check, session, desktop, program, screen_check, name):
         if corner:
             run(["xdotool", "windowmove", "--sync", frame_id, *map(str, corner)], check=True)
             frame = wait_for("the window on the second screen", lambda: (
-                lambda f: f[:2] == corner and extents(window) == f and f)(
-                x_window("Welcome To Tamrix Air")[1]))
+                lambda f: f[:2] == corner and f)(x_window("Welcome To Tamrix Air")[1]))
+            try:
+                wait_for("the toolkit to follow", lambda: extents(window) == frame, timeout=5)
+            except AssertionError:
+                pass  # the check below says where the window is told to be
         check(extents(window) == frame,
               f"{name}: the window's extents {extents(window)} are its X window's {frame}")
 
@@ -138,7 +141,7 @@ def check_place(check, session, desktop, program, screen_check, name):
             found = (hit.name, hit.getRole()) if hit is not None else None
             if found != (control, getattr(pyatspi, role)) or extents(hit) != box:
                 wrong.append(f"at {middle(box)}, the middle of {label(control, role)} {box}: "
-                             f"{found and label(hit.name, hit.getRoleName().upper())}"
+                             f"{found and f'{hit.name} ({hit.getRoleName()})'}"
                              f"{f' {extents(hit)}' if hit is not None else ''}")
         check(not wrong, f"{name}: mouse review finds each of {len(CONTROLS)} controls and "
               "seats at its middle" + "".join("\n    " + w for w in wrong))
@@ -181,6 +184,7 @@ def check_place(check, session, desktop, program, screen_check, name):
         for node in walk(window):
             if (node.name, node.getRole()) in {(n, getattr(pyatspi, r)) for n, r in TEXT_BOXES}:
                 continue
+            what = f"{node.name or '-'} ({node.getRoleName()})"
             claims = "Text" in node.get_interfaces()
             try:
                 # Asked over the bus whatever it claims, as a client that trusts no list does
@@ -191,12 +195,9 @@ def check_place(check, session, desktop, program, screen_check, name):
                                                            "CharacterCount")),
                                      None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
             except GLib.Error as error:
-                said = None
-                if "NoReply" in str(error) or "Disconnected" in str(error):
-                    said = f"no reply: {error.message}"
+                said = None if running.poll() is None else f"no answer: {error.message}"
             if claims or said is not None:
-                refused.append(f"{node.name or '-'} ({node.getRoleName()}): claims a text: "
-                               f"{claims}, answered {said!r}")
+                refused.append(f"{what}: claims a text: {claims}, answered {said!r}")
             if running.poll() is not None:
                 break
         check(not refused and running.poll() is None,

@@ -8,7 +8,8 @@
 //   childAt() compares the device pixels it is asked about with logical ones, takes the lowest
 //   of overlapping widgets, and a text box's viewport for the box (measured with Qt 6.4.2 and
 //   6.8.2): at QT_SCALE_FACTOR=2 the middle of ASSIGN SEAT was "Passenger Name" or nothing, at
-//   any scale a seat was the cabin picture beneath it and the ticket an unnamed filler.
+//   any scale a seat was the cabin picture beneath it and the ticket an unnamed filler. The
+//   test toolkit_hit_test fails once Qt finds the topmost widget and the box itself.
 // - A text without attributes is one run of attributes. Qt reports an empty run at each offset
 //   of a line edit, and Orca 43 then reads the line without its last letter.
 // - A word or a sentence asked for at the end of a text is the last one. Qt's own lookup never

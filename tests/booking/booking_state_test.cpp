@@ -1,6 +1,6 @@
 #include "booking_state.h"
+#include "designed.h"
 #include "desk_model.h"
-#include "expected_window.h"
 #include "recording_view.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,6 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-
-const std::string& kRule = kStarRule;
 
 const Calls kResetCalls = {"uncheckToggle UnattendedChild", "uncheckToggle SpecialMeal",
                            "uncheckToggle WindowSeat", "focusPassengerName"};
@@ -85,25 +83,109 @@ TEST(InitBooking, StartsBothCountersAt19WithAnEmptyTicket) {
     EXPECT_EQ(state.ticketText, "");
 }
 
-TEST_F(AssignSeat, BookedWindowRequestCallsTheViewInOrder) {
-    request("Ann Lee", true, true, false);
-    EXPECT_TRUE(sameCalls(
-        view.calls,
-        withReset({"passengerName", "toggleValue WindowSeat", "markSeatTaken 1A",
-                   "toggleValue UnattendedChild", "toggleValue SpecialMeal", "passengerName",
-                   "clearPassengerName", "setTicketText", "moveTicketCaretToEnd"})));
-    EXPECT_EQ(state.windowCounter, 18);
-    EXPECT_EQ(state.aisleCounter, 19);
-    EXPECT_EQ(state.seatText, "Seat 1A (Window)");
-    EXPECT_EQ(state.childText, "");
-    EXPECT_EQ(state.mealText, "");
+// The design's texts as the recording view writes them.
+std::string box(const designed::MessageDesign& message) {
+    return "showMessage " + designed::shown(message);
+}
+std::string label(std::string_view seat) {
+    return std::string(designed::seatDesign(seat).label);
+}
+// A ticket of these lines, each line break CR LF.
+std::string joined(const std::vector<std::string>& ticketLines) {
+    std::string ticket;
+    for (std::size_t i = 0; i < ticketLines.size(); ++i)
+        ticket += (i == 0 ? "" : "\r\n") + ticketLines[i];
+    return ticket;
 }
 
-TEST_F(AssignSeat, MissingNameShowsUntitledMessageAndChangesNothingButTheToggles) {
+struct CallsRow {
+    const char* name;
+    int windowCounter;
+    int aisleCounter;
+    std::string passenger;
+    bool window, child, meal;
+    Calls calls; // before the reset that ends every request
+};
+
+void PrintTo(const CallsRow& row, std::ostream* os) {
+    *os << row.name << " (counters " << row.windowCounter << " and " << row.aisleCounter << ")";
+}
+
+// Each kind of request calls the view in the design's order, and every one ends in the reset.
+const CallsRow kCallsRows[] = {
+    {"BookedWindowRequest",
+     19,
+     19,
+     "Ann Lee",
+     true,
+     true,
+     false,
+     {"passengerName", "toggleValue WindowSeat", "markSeatTaken 1A", "toggleValue UnattendedChild",
+      "toggleValue SpecialMeal", "passengerName", "clearPassengerName", "setTicketText",
+      "moveTicketCaretToEnd"}},
+    {"MissingNameShowsTheUntitledMessage",
+     19,
+     19,
+     "",
+     true,
+     true,
+     true,
+     {"passengerName", box(designed::kMissingName), "focusPassengerName"}},
+    {"RefusedWindowRequestShowsTheMessageBeforeDisablingTheToggle",
+     1,
+     19,
+     "Ann",
+     true,
+     false,
+     false,
+     {"passengerName", "toggleValue WindowSeat", box(designed::kNoWindowSeats),
+      "disableWindowToggle", "toggleValue UnattendedChild", "toggleValue SpecialMeal",
+      "setTicketText", "moveTicketCaretToEnd"}},
+    {"RefusedAisleRequestDisablesNothing",
+     19,
+     0,
+     "Ann",
+     false,
+     false,
+     false,
+     {"passengerName", "toggleValue WindowSeat", box(designed::kNoAisleSeats),
+      "toggleValue UnattendedChild", "toggleValue SpecialMeal", "setTicketText",
+      "moveTicketCaretToEnd"}},
+    {"RequestOnAnEmptyAircraftShowsTheMessageBeforeDisablingTheButton",
+     0,
+     0,
+     "Ann",
+     false,
+     false,
+     false,
+     {"passengerName", "toggleValue WindowSeat", box(designed::kNoSeats), "disableAssignButton",
+      "toggleValue UnattendedChild", "toggleValue SpecialMeal", "setTicketText",
+      "moveTicketCaretToEnd"}},
+};
+
+class ViewCalls : public testing::TestWithParam<CallsRow> {};
+
+TEST_P(ViewCalls, ComeInTheDesignsOrder) {
+    const CallsRow& row = GetParam();
+    BookingState state;
+    state.initBooking();
+    state.windowCounter = static_cast<std::int16_t>(row.windowCounter);
+    state.aisleCounter = static_cast<std::int16_t>(row.aisleCounter);
+    RecordingView view;
+    view.prepare(row.passenger, row.window, row.child, row.meal);
+    state.assignSeat(view);
+    EXPECT_TRUE(sameCalls(view.calls, withReset(row.calls)));
+    EXPECT_EQ(state.childText, "") << "the extras are forgotten after every request";
+    EXPECT_EQ(state.mealText, "") << "the extras are forgotten after every request";
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ViewCalls, testing::ValuesIn(kCallsRows),
+                         [](const testing::TestParamInfo<CallsRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(AssignSeat, MissingNameChangesNothingButTheToggles) {
     request("", true, true, true);
-    EXPECT_TRUE(sameCalls(view.calls,
-                          withReset({"passengerName", "showMessage Please Enter Passenger Name | -",
-                                     "focusPassengerName"})));
     EXPECT_EQ(state.windowCounter, 19);
     EXPECT_EQ(state.aisleCounter, 19);
     EXPECT_TRUE(view.taken.empty());
@@ -114,76 +196,42 @@ TEST_F(AssignSeat, MissingNameShowsUntitledMessageAndChangesNothingButTheToggles
         EXPECT_EQ(value, 0) << toggleName(toggle);
 }
 
-TEST_F(AssignSeat, RefusedWindowRequestShowsMessageBeforeDisablingTheToggle) {
-    state.windowCounter = 1;
-    request("Ann", true);
-    EXPECT_TRUE(
-        sameCalls(view.calls,
-                  withReset({"passengerName", "toggleValue WindowSeat",
-                             "showMessage No Window Seats Available | Tamrix Air",
-                             "disableWindowToggle", "toggleValue UnattendedChild",
-                             "toggleValue SpecialMeal", "setTicketText", "moveTicketCaretToEnd"})));
-}
-
-TEST_F(AssignSeat, RefusedAisleRequestDisablesNothing) {
-    state.aisleCounter = 0;
-    request("Ann", false);
-    EXPECT_TRUE(
-        sameCalls(view.calls, withReset({"passengerName", "toggleValue WindowSeat",
-                                         "showMessage No Aisle Seats Available | Tamrix Air",
-                                         "toggleValue UnattendedChild", "toggleValue SpecialMeal",
-                                         "setTicketText", "moveTicketCaretToEnd"})));
-}
-
-TEST_F(AssignSeat, RequestOnAnEmptyAircraftShowsMessageBeforeDisablingTheButton) {
-    state.windowCounter = 0;
-    state.aisleCounter = 0;
-    request("Ann", false);
-    EXPECT_TRUE(sameCalls(
-        view.calls, withReset({"passengerName", "toggleValue WindowSeat",
-                               "showMessage No Seats Available | Tamrix Air", "disableAssignButton",
-                               "toggleValue UnattendedChild", "toggleValue SpecialMeal",
-                               "setTicketText", "moveTicketCaretToEnd"})));
-}
-
 struct StateRow {
     const char* name;
     bool window;
     int before;
     int other;
-    const char* message;  // "" for a booked request
-    const char* disabled; // "window", "assign" or ""
+    const designed::MessageDesign* message; // none for a booked request
+    const char* disabled;                   // "window", "assign" or ""
     int after;
-    const char* firstLine;
+    std::string_view firstLine;
 };
 
 // One case for each row of the desk's table of counters, for each class.
 const StateRow kStateRows[] = {
-    {"WindowFrom19Books", true, 19, 7, "", "", 18, kStarRule.c_str()},
-    {"WindowFrom2BooksWhateverTheOther", true, 2, 0, "", "", 1, kStarRule.c_str()},
-    {"AisleFrom19Books", false, 19, 7, "", "", 18, kStarRule.c_str()},
-    {"AisleFrom2BooksWhateverTheOther", false, 2, 0, "", "", 1, kStarRule.c_str()},
-    {"WindowAt1SuggestsAisle", true, 1, 5, "No Window Seats Available", "window", 0,
-     "Try Selecting Aisle Seat"},
-    {"AisleAt1SuggestsWindow", false, 1, 5, "No Aisle Seats Available", "", 0,
-     "Try Selecting Window Seat"},
-    {"WindowAt1WithAisleAt0IsFull", true, 1, 0, "No Window Seats Available", "window", 0,
-     "Flight is Full"},
-    {"AisleAt1WithWindowAt0IsFull", false, 1, 0, "No Aisle Seats Available", "", 0,
-     "Flight is Full"},
-    {"WindowAt0SuggestsAisle", true, 0, 5, "No Window Seats Available", "window", 0,
-     "Try Selecting Aisle Seat"},
-    {"AisleAt0SuggestsWindow", false, 0, 5, "No Aisle Seats Available", "", 0,
-     "Try Selecting Window Seat"},
+    {"WindowFrom19Books", true, 19, 7, nullptr, "", 18, designed::kStarRule},
+    {"WindowFrom2BooksWhateverTheOther", true, 2, 0, nullptr, "", 1, designed::kStarRule},
+    {"AisleFrom19Books", false, 19, 7, nullptr, "", 18, designed::kStarRule},
+    {"AisleFrom2BooksWhateverTheOther", false, 2, 0, nullptr, "", 1, designed::kStarRule},
+    {"WindowAt1SuggestsAisle", true, 1, 5, &designed::kNoWindowSeats, "window", 0,
+     designed::kTryAisle},
+    {"AisleAt1SuggestsWindow", false, 1, 5, &designed::kNoAisleSeats, "", 0, designed::kTryWindow},
+    {"WindowAt1WithAisleAt0IsFull", true, 1, 0, &designed::kNoWindowSeats, "window", 0,
+     designed::kFlightFull},
+    {"AisleAt1WithWindowAt0IsFull", false, 1, 0, &designed::kNoAisleSeats, "", 0,
+     designed::kFlightFull},
+    {"WindowAt0SuggestsAisle", true, 0, 5, &designed::kNoWindowSeats, "window", 0,
+     designed::kTryAisle},
+    {"AisleAt0SuggestsWindow", false, 0, 5, &designed::kNoAisleSeats, "", 0, designed::kTryWindow},
     // The other class's last counter value, 1, still counts as seats left.
-    {"WindowAt0WithAisleAt1SuggestsAisle", true, 0, 1, "No Window Seats Available", "window", 0,
-     "Try Selecting Aisle Seat"},
-    {"AisleAt0WithWindowAt1SuggestsWindow", false, 0, 1, "No Aisle Seats Available", "", 0,
-     "Try Selecting Window Seat"},
-    {"WindowAt0WithAisleAt0HasNoSeats", true, 0, 0, "No Seats Available", "assign", 0,
-     "Flight is Full"},
-    {"AisleAt0WithWindowAt0HasNoSeats", false, 0, 0, "No Seats Available", "assign", 0,
-     "Flight is Full"},
+    {"WindowAt0WithAisleAt1SuggestsAisle", true, 0, 1, &designed::kNoWindowSeats, "window", 0,
+     designed::kTryAisle},
+    {"AisleAt0WithWindowAt1SuggestsWindow", false, 0, 1, &designed::kNoAisleSeats, "", 0,
+     designed::kTryWindow},
+    {"WindowAt0WithAisleAt0HasNoSeats", true, 0, 0, &designed::kNoSeats, "assign", 0,
+     designed::kFlightFull},
+    {"AisleAt0WithWindowAt0HasNoSeats", false, 0, 0, &designed::kNoSeats, "assign", 0,
+     designed::kFlightFull},
 };
 
 void PrintTo(const StateRow& row, std::ostream* os) {
@@ -203,12 +251,11 @@ TEST_P(CounterTable, RequestMovesCounterAndTellsTheAgent) {
     view.prepare("Ann", row.window, true, true);
     state.assignSeat(view);
 
-    const bool booked = std::string(row.message).empty();
+    const bool booked = row.message == nullptr;
     EXPECT_EQ(row.window ? state.windowCounter : state.aisleCounter, row.after);
     EXPECT_EQ(row.window ? state.aisleCounter : state.windowCounter, row.other);
-    EXPECT_EQ(view.messages(),
-              booked ? std::vector<std::string>{}
-                     : std::vector<std::string>{std::string(row.message) + " | Tamrix Air"});
+    EXPECT_EQ(view.messages(), booked ? std::vector<std::string>{}
+                                      : std::vector<std::string>{designed::shown(*row.message)});
     EXPECT_EQ(view.windowToggleEnabled, std::string(row.disabled) != "window");
     EXPECT_EQ(view.assignButtonEnabled, std::string(row.disabled) != "assign");
     EXPECT_EQ(view.taken.size(), booked ? 1u : 0u);
@@ -222,33 +269,74 @@ INSTANTIATE_TEST_SUITE_P(Rows, CounterTable, testing::ValuesIn(kStateRows),
                              return std::string(info.param.name);
                          });
 
-TEST_F(AssignSeat, BookedTicketWithBothExtrasHasSixLines) {
-    request("Ann Lee", true, true, true);
-    EXPECT_EQ(view.ticket, kRule +
-                               "\r\nPassenger: Ann Lee\r\nSeat 1A (Window)\r\n"
-                               "Unattended Child\r\nSpecial Meal\r\n" +
-                               kRule);
+struct TicketRow {
+    const char* name;
+    int windowCounter;
+    bool window, child, meal;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const TicketRow& row, std::ostream* os) {
+    *os << row.name << " (" << (row.window ? "window" : "aisle") << " request"
+        << (row.child ? ", child" : "") << (row.meal ? ", meal" : "") << ")";
 }
 
-TEST_F(AssignSeat, BookedTicketWithoutExtrasKeepsTwoEmptyLines) {
-    request("Bo", false);
-    EXPECT_EQ(view.ticket, kRule + "\r\nPassenger: Bo\r\nSeat 1B (Aisle)\r\n\r\n\r\n" + kRule);
+const std::string kRuleLine(designed::kStarRule);
+
+// The whole ticket of each kind of request for "Ann Lee", line by line.
+const TicketRow kTicketRows[] = {
+    {"BookedWithBothExtrasHasSixLines",
+     19,
+     true,
+     true,
+     true,
+     {kRuleLine, "Passenger: Ann Lee", label("1A"), std::string(designed::kChild),
+      std::string(designed::kMeal), kRuleLine}},
+    {"BookedWithoutExtrasKeepsTwoEmptyLines",
+     19,
+     false,
+     false,
+     false,
+     {kRuleLine, "Passenger: Ann Lee", label("1B"), "", "", kRuleLine}},
+    {"ChildStandsOnItsOwnLine",
+     19,
+     false,
+     true,
+     false,
+     {kRuleLine, "Passenger: Ann Lee", label("1B"), std::string(designed::kChild), "", kRuleLine}},
+    {"MealStandsOnItsOwnLine",
+     19,
+     false,
+     false,
+     true,
+     {kRuleLine, "Passenger: Ann Lee", label("1B"), "", std::string(designed::kMeal), kRuleLine}},
+    {"GuidanceHasFourLinesAndDropsTheExtras",
+     1,
+     true,
+     true,
+     true,
+     {std::string(designed::kTryAisle), "", "", kRuleLine}},
+};
+
+class Ticket : public testing::TestWithParam<TicketRow> {};
+
+TEST_P(Ticket, HoldsTheDesignsLines) {
+    const TicketRow& row = GetParam();
+    BookingState state;
+    state.initBooking();
+    state.windowCounter = static_cast<std::int16_t>(row.windowCounter);
+    RecordingView view;
+    view.prepare("Ann Lee", row.window, row.child, row.meal);
+    state.assignSeat(view);
+    EXPECT_EQ(view.ticket, joined(row.lines));
+    EXPECT_EQ(lines(view.ticket).size(),
+              row.lines.front() == kRuleLine ? designed::kBookedLines : designed::kGuidanceLines);
 }
 
-TEST_F(AssignSeat, GuidanceTicketHasFourLinesAndDropsTheExtras) {
-    state.windowCounter = 1;
-    request("Ann", true, true, true);
-    EXPECT_EQ(view.ticket, "Try Selecting Aisle Seat\r\n\r\n\r\n" + kRule);
-}
-
-TEST_F(AssignSeat, EachExtraStandsOnItsOwnLine) {
-    request("A", false, true, false);
-    EXPECT_EQ(lines(view.ticket)[3], "Unattended Child");
-    EXPECT_EQ(lines(view.ticket)[4], "");
-    request("B", false, false, true);
-    EXPECT_EQ(lines(view.ticket)[3], "");
-    EXPECT_EQ(lines(view.ticket)[4], "Special Meal");
-}
+INSTANTIATE_TEST_SUITE_P(Requests, Ticket, testing::ValuesIn(kTicketRows),
+                         [](const testing::TestParamInfo<TicketRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(AssignSeat, ExtrasAreForgottenAfterEveryRequest) {
     request("", false, true, true);
@@ -275,8 +363,8 @@ TEST_P(PassengerNames, AreBookedExactlyAsTyped) {
     RecordingView view;
     view.prepare(GetParam().name, false);
     state.assignSeat(view);
-    ASSERT_EQ(lines(view.ticket).size(), kBookedTicketLines);
-    EXPECT_EQ(lines(view.ticket)[1], "Passenger: " + GetParam().name);
+    ASSERT_EQ(lines(view.ticket).size(), designed::kBookedLines);
+    EXPECT_EQ(lines(view.ticket)[1], std::string(designed::kPassenger) + GetParam().name);
     EXPECT_EQ(view.taken.size(), 1u);
     EXPECT_EQ(view.name, "");
 }
@@ -299,51 +387,73 @@ TEST_F(AssignSeat, FirstWindowAndAisleRequestsGive1AAnd1B) {
     request("W", true);
     request("A", false);
     ASSERT_EQ(view.taken.size(), 2u);
-    EXPECT_EQ(seatCode(view.taken[0]), "1A");
-    EXPECT_EQ(seatCode(view.taken[1]), "1B");
+    EXPECT_EQ(seatCode(view.taken[0]), designed::kWindowOrder.front());
+    EXPECT_EQ(seatCode(view.taken[1]), designed::kAisleOrder.front());
 }
 
 TEST_F(AssignSeat, EighteenthWindowRequestGives1DAndNineteenthIsRefused) {
     bookMany(17, true);
     request("18th", true);
-    EXPECT_EQ(lines(view.ticket)[2], "Seat 1D (Window)");
+    EXPECT_EQ(lines(view.ticket)[2], label(designed::kWindowOrder.back()));
     EXPECT_EQ(state.windowCounter, 1);
     request("19th", true);
-    EXPECT_EQ(view.messages(), std::vector<std::string>{"No Window Seats Available | Tamrix Air"});
+    EXPECT_EQ(view.messages(), std::vector<std::string>{designed::shown(designed::kNoWindowSeats)});
     EXPECT_FALSE(view.windowToggleEnabled);
     EXPECT_EQ(state.windowCounter, 0);
-    EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Aisle Seat");
+    EXPECT_EQ(lines(view.ticket)[0], designed::kTryAisle);
     EXPECT_EQ(view.taken.size(), 18u);
 }
 
-TEST_F(AssignSeat, AisleSoldOutSuggestsWindowSeatOnEveryRequest) {
-    bookMany(18, false);
+struct AisleSoldOutRow {
+    const char* name;
+    int windowBookings; // after the 18 aisle bookings
+};
+
+void PrintTo(const AisleSoldOutRow& row, std::ostream* os) {
+    *os << row.name << " (" << row.windowBookings << " window bookings)";
+}
+
+class AisleSoldOut : public testing::TestWithParam<AisleSoldOutRow> {};
+
+// Also while the window counter stands at 1, where the next window request is refused itself.
+TEST_P(AisleSoldOut, SuggestsWindowSeatOnEveryRequest) {
+    BookingState state;
+    state.initBooking();
+    RecordingView view;
+    for (int i = 0; i < 18; ++i) {
+        view.prepare("A" + std::to_string(i), false);
+        state.assignSeat(view);
+    }
+    for (int i = 0; i < GetParam().windowBookings; ++i) {
+        view.prepare("W" + std::to_string(i), true);
+        state.assignSeat(view);
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        request("late", false);
+        view.prepare("late", false);
+        state.assignSeat(view);
         EXPECT_EQ(view.messages(),
-                  std::vector<std::string>{"No Aisle Seats Available | Tamrix Air"});
-        EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Window Seat");
+                  std::vector<std::string>{designed::shown(designed::kNoAisleSeats)});
+        EXPECT_EQ(lines(view.ticket)[0], designed::kTryWindow);
         EXPECT_EQ(view.name, "late");
         EXPECT_TRUE(view.windowToggleEnabled);
         EXPECT_TRUE(view.assignButtonEnabled);
     }
     EXPECT_EQ(state.aisleCounter, 0);
+    EXPECT_EQ(state.windowCounter, 19 - GetParam().windowBookings);
 }
 
-TEST_F(AssignSeat, AisleSoldOutStillSuggestsWindowWhenTheLastWindowSeatIsGone) {
-    bookMany(18, false);
-    bookMany(18, true);
-    ASSERT_EQ(state.windowCounter, 1);
-    request("late", false);
-    EXPECT_EQ(view.messages(), std::vector<std::string>{"No Aisle Seats Available | Tamrix Air"});
-    EXPECT_EQ(lines(view.ticket)[0], "Try Selecting Window Seat");
-}
+INSTANTIATE_TEST_SUITE_P(WindowSeats, AisleSoldOut,
+                         testing::Values(AisleSoldOutRow{"AllWindowSeatsFree", 0},
+                                         AisleSoldOutRow{"LastWindowSeatGone", 18}),
+                         [](const testing::TestParamInfo<AisleSoldOutRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct AfterFullCase {
     const char* name;
     std::vector<bool> windowRequests;
-    std::vector<std::string> messages;
-    std::vector<std::string> tickets;
+    std::vector<designed::MessageDesign> messages;
+    std::vector<std::string_view> tickets;
 };
 
 void PrintTo(const AfterFullCase& c, std::ostream* os) {
@@ -368,7 +478,7 @@ TEST_P(ClicksAfterTheLastSeat, RefuseUntilTheButtonIsDisabled) {
         ASSERT_TRUE(view.assignButtonEnabled) << "click " << i;
         view.prepare("Late", c.windowRequests[i] && view.windowToggleEnabled);
         state.assignSeat(view);
-        EXPECT_EQ(view.messages(), std::vector<std::string>{c.messages[i] + " | Tamrix Air"})
+        EXPECT_EQ(view.messages(), std::vector<std::string>{designed::shown(c.messages[i])})
             << "click " << i;
         EXPECT_EQ(lines(view.ticket)[0], c.tickets[i]) << "click " << i;
     }
@@ -379,17 +489,15 @@ TEST_P(ClicksAfterTheLastSeat, RefuseUntilTheButtonIsDisabled) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothOrders, ClicksAfterTheLastSeat,
-    testing::Values(AfterFullCase{"WindowFirst",
-                                  {true, false, false},
-                                  {"No Window Seats Available", "No Aisle Seats Available",
-                                   "No Seats Available"},
-                                  {"Try Selecting Aisle Seat", "Flight is Full", "Flight is Full"}},
-                    AfterFullCase{
-                        "AisleFirst",
-                        {false, true, false},
-                        {"No Aisle Seats Available", "No Window Seats Available",
-                         "No Seats Available"},
-                        {"Try Selecting Window Seat", "Flight is Full", "Flight is Full"}}),
+    testing::Values(
+        AfterFullCase{"WindowFirst",
+                      {true, false, false},
+                      {designed::kNoWindowSeats, designed::kNoAisleSeats, designed::kNoSeats},
+                      {designed::kTryAisle, designed::kFlightFull, designed::kFlightFull}},
+        AfterFullCase{"AisleFirst",
+                      {false, true, false},
+                      {designed::kNoAisleSeats, designed::kNoWindowSeats, designed::kNoSeats},
+                      {designed::kTryWindow, designed::kFlightFull, designed::kFlightFull}}),
     [](const testing::TestParamInfo<AfterFullCase>& info) { return std::string(info.param.name); });
 
 struct Interleaving {

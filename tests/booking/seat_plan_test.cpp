@@ -1,3 +1,4 @@
+#include "designed.h"
 #include "recording_view.h"
 #include "seat_plan.h"
 
@@ -6,23 +7,31 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
+
+namespace designed {
+void PrintTo(const SeatDesign& design, std::ostream* os) {
+    *os << design.seat << " (\"" << design.label << "\")";
+}
+} // namespace designed
 
 namespace {
 
 struct KeyCase {
     int k;
-    const char* window; // "" where the key names no seat
-    const char* aisle;
+    std::string window; // "" where the key names no seat
+    std::string aisle;
 };
 
-// The allocation table as the desk knows it, written out rather than computed.
-const KeyCase kKeyCases[] = {
-    {-1, "", ""},     {0, "", ""},      {1, "", ""},      {2, "1D", "1C"},  {3, "2D", "2C"},
-    {4, "3D", "3C"},  {5, "4D", "4C"},  {6, "5D", "5C"},  {7, "6D", "6C"},  {8, "7D", "7C"},
-    {9, "8D", "8C"},  {10, "9D", "9C"}, {11, "9A", "9B"}, {12, "8A", "8B"}, {13, "7A", "7B"},
-    {14, "6A", "6B"}, {15, "5A", "5B"}, {16, "4A", "4B"}, {17, "3A", "3B"}, {18, "2A", "2B"},
-    {19, "1A", "1B"}, {20, "", ""},     {21, "", ""},
-};
+// Every key from -1 to 21, with the seats the design's two orders give it.
+std::vector<KeyCase> keyCases() {
+    std::vector<KeyCase> cases;
+    for (int k = -1; k <= 21; ++k)
+        cases.push_back({k,
+                         std::string(designed::seatForKey(designed::kWindowOrder, k).value_or("")),
+                         std::string(designed::seatForKey(designed::kAisleOrder, k).value_or(""))});
+    return cases;
+}
 
 std::string codeFor(SeatClass seatClass, int k) {
     const auto seat = seatFor(seatClass, k);
@@ -42,19 +51,28 @@ TEST_P(SeatForKey, GivesTheTableSeatOfEachClass) {
     EXPECT_EQ(codeFor(SeatClass::Aisle, c.k), c.aisle);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeysFromMinusOneTo21, SeatForKey, testing::ValuesIn(kKeyCases),
+INSTANTIATE_TEST_SUITE_P(KeysFromMinusOneTo21, SeatForKey, testing::ValuesIn(keyCases()),
                          [](const testing::TestParamInfo<KeyCase>& info) {
                              const int k = info.param.k;
                              return k < 0 ? "KeyMinus" + std::to_string(-k)
                                           : "Key" + std::to_string(k);
                          });
 
-TEST(SeatLabel, NamesRowLetterAndClass) {
-    EXPECT_EQ(seatLabel({1, 'A'}), "Seat 1A (Window)");
-    EXPECT_EQ(seatLabel({1, 'B'}), "Seat 1B (Aisle)");
-    EXPECT_EQ(seatLabel({9, 'C'}), "Seat 9C (Aisle)");
-    EXPECT_EQ(seatLabel({9, 'D'}), "Seat 9D (Window)");
-    EXPECT_EQ(seatLabel({10, 'A'}), "Seat 10A (Window)") << "a row number of two digits";
+class SeatLabelOf : public testing::TestWithParam<designed::SeatDesign> {};
+
+TEST_P(SeatLabelOf, IsTheDesignsLabel) {
+    const auto& design = GetParam();
+    const Seat seat{design.seat[0] - '0', design.seat[1]};
+    EXPECT_EQ(seatLabel(seat), design.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, SeatLabelOf, testing::ValuesIn(designed::kSeats),
+                         [](const testing::TestParamInfo<designed::SeatDesign>& info) {
+                             return "Seat" + std::string(info.param.seat);
+                         });
+
+TEST(SeatLabel, WritesARowNumberOfTwoDigits) {
+    EXPECT_EQ(seatLabel({10, 'A'}), "Seat 10A (Window)");
 }
 
 TEST(SeatLabel, HasSixteenCharactersForWindowAndFifteenForAisle) {
@@ -65,11 +83,9 @@ TEST(SeatLabel, HasSixteenCharactersForWindowAndFifteenForAisle) {
 
 TEST(AllSeats, ListsRowsInOrderAndLettersAToDWithinEachRow) {
     const auto& seats = allSeats();
-    ASSERT_EQ(seats.size(), 36u);
-    for (std::size_t i = 0; i < seats.size(); ++i) {
-        EXPECT_EQ(seats[i].row, static_cast<int>(i / 4) + 1);
-        EXPECT_EQ(seats[i].letter, "ABCD"[i % 4]);
-    }
+    ASSERT_EQ(seats.size(), designed::kSeats.size());
+    for (std::size_t i = 0; i < seats.size(); ++i)
+        EXPECT_EQ(seatCode(seats[i]), designed::kSeats[i].seat) << "seat " << i + 1;
 }
 
 TEST(SeatFor, WalkingTheKeysDownVisitsEachSeatOfTheClassOnce) {
@@ -81,7 +97,7 @@ TEST(SeatFor, WalkingTheKeysDownVisitsEachSeatOfTheClassOnce) {
             EXPECT_EQ(seatClass(*seat), seatClassToWalk) << seatCode(*seat);
             EXPECT_TRUE(visited.insert(seatCode(*seat)).second) << seatCode(*seat);
         }
-        EXPECT_EQ(visited.size(), 18u);
+        EXPECT_EQ(visited.size(), designed::kWindowOrder.size());
     }
 }
 

@@ -1,33 +1,23 @@
 #pragma once
 // A model of the desk written from the agent's point of view, independently of the booking
-// logic: the seats left of each class in the order they are handed out, and whether a class has
-// already been refused once. Tests compare the program against it request by request.
+// logic: the seats left of each class in the order the design hands them out, and whether a
+// class has already been refused once. Tests compare the program against it request by request.
 
-#include <algorithm>
+#include "designed.h"
+
 #include <set>
 #include <string>
 #include <vector>
 
-inline const std::string kStarRule = "***********************";
-
 struct DeskModel {
-    std::vector<std::string> windowSeats, aisleSeats;
+    std::vector<std::string> windowSeats, aisleSeats; // the next seat last
     bool windowRefused = false, aisleRefused = false;
     bool windowToggleEnabled = true, assignEnabled = true;
     std::set<std::string> taken;
 
-    DeskModel() {
-        for (int row = 1; row <= 9; ++row) {
-            windowSeats.push_back(std::to_string(row) + "A");
-            aisleSeats.push_back(std::to_string(row) + "B");
-        }
-        for (int row = 9; row >= 1; --row) {
-            windowSeats.push_back(std::to_string(row) + "D");
-            aisleSeats.push_back(std::to_string(row) + "C");
-        }
-        std::reverse(windowSeats.begin(), windowSeats.end());
-        std::reverse(aisleSeats.begin(), aisleSeats.end());
-    }
+    DeskModel()
+        : windowSeats(designed::kWindowOrder.rbegin(), designed::kWindowOrder.rend()),
+          aisleSeats(designed::kAisleOrder.rbegin(), designed::kAisleOrder.rend()) {}
 
     struct Outcome {
         std::string message; // "text | title", "text | -" without a title, "" for none
@@ -35,8 +25,9 @@ struct DeskModel {
     };
 
     Outcome request(const std::string& name, bool window, bool child, bool meal) {
+        const std::string rule(designed::kStarRule);
         if (name.empty())
-            return {"Please Enter Passenger Name | -", ""};
+            return {designed::shown(designed::kMissingName), ""};
         auto& seats = window ? windowSeats : aisleSeats;
         bool& refused = window ? windowRefused : aisleRefused;
         const bool otherRefused = window ? aisleRefused : windowRefused;
@@ -44,25 +35,24 @@ struct DeskModel {
             const std::string seat = seats.back();
             seats.pop_back();
             taken.insert(seat);
-            return {"", kStarRule + "\r\nPassenger: " + name + "\r\nSeat " + seat +
-                            (window ? " (Window)" : " (Aisle)") + "\r\n" +
-                            (child ? "Unattended Child" : "") + "\r\n" +
-                            (meal ? "Special Meal" : "") + "\r\n" + kStarRule};
+            return {"", rule + "\r\n" + std::string(designed::kPassenger) + name + "\r\n" +
+                            std::string(designed::seatDesign(seat).label) + "\r\n" +
+                            std::string(child ? designed::kChild : "") + "\r\n" +
+                            std::string(meal ? designed::kMeal : "") + "\r\n" + rule};
         }
         std::string message;
         if (refused && otherRefused) {
-            message = "No Seats Available | Tamrix Air";
+            message = designed::shown(designed::kNoSeats);
             assignEnabled = false;
         } else {
-            message = window ? "No Window Seats Available | Tamrix Air"
-                             : "No Aisle Seats Available | Tamrix Air";
+            message = designed::shown(window ? designed::kNoWindowSeats : designed::kNoAisleSeats);
             if (window)
                 windowToggleEnabled = false;
         }
         refused = true;
-        const std::string guidance = windowRefused && aisleRefused ? "Flight is Full"
-                                     : window                      ? "Try Selecting Aisle Seat"
-                                                                   : "Try Selecting Window Seat";
-        return {message, guidance + "\r\n\r\n\r\n" + kStarRule};
+        const std::string_view guidance = windowRefused && aisleRefused ? designed::kFlightFull
+                                          : window                      ? designed::kTryAisle
+                                                                        : designed::kTryWindow;
+        return {message, std::string(guidance) + "\r\n\r\n\r\n" + rule};
     }
 };

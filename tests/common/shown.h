@@ -1,15 +1,44 @@
 #pragma once
 // What the Qt tests read off the screen, put into words a failure message can show: colours by
-// name, the colours of a picture, and where a shown text parts from the expected one.
+// name, the colours of a picture, and where a shown text parts from the expected one; and the
+// design's copy in Qt's units.
 
+#include "designed.h"
 #include "seats.h"
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <algorithm>
 #include <set>
+
+inline QString qtText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "title: text", as the agent's record of the boxes it answered gives a box.
+inline QString boxSummary(const designed::MessageDesign& message) {
+    return qtText(designed::boxTitle(message)) + ": " + qtText(message.text);
+}
+
+// "Seat 1A (Window)" for "1A".
+inline QString designedLabel(std::string_view seat) {
+    return qtText(designed::seatDesign(seat).label);
+}
+
+inline QRect designedPixels(const designed::Twips& place) {
+    using designed::pixelsOf;
+    return {pixelsOf(place.left), pixelsOf(place.top), pixelsOf(place.width),
+            pixelsOf(place.height)};
+}
+
+// The window's client area.
+inline QSize designedWindowSize() {
+    return {designed::pixelsOf(designed::kWidth), designed::pixelsOf(designed::kHeight)};
+}
 
 inline QString seatName(Seat seat) {
     return QString::fromStdString(seatCode(seat));

@@ -1,11 +1,11 @@
 #include "agent.h"
-#include "desk_model.h"
-#include "expected_window.h"
 #include "seat_chart.h"
+#include "shown.h"
 
 #include <QAccessible>
 #include <QLabel>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -62,21 +62,25 @@ class AccessibilityTest : public AgentTest {
 
 private slots:
 
+    // Each control of the design by the name the design's copy gives it, and the chart.
     void everyControlHasANameAPersonUnderstands_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QAccessible::Role>("role");
-        QTest::newRow("Label2") << "TAMRIX AIR RESERVATIONS" << QAccessible::StaticText;
-        QTest::newRow("Label1") << "Passenger Name" << QAccessible::StaticText;
-        QTest::newRow("Text1") << "Passenger Name" << QAccessible::EditableText;
-        QTest::newRow("Text2") << "Ticket" << QAccessible::EditableText;
-        QTest::newRow("Frame1") << "Special Features" << QAccessible::Grouping;
-        QTest::newRow("Check1") << "Unattended Child" << QAccessible::CheckBox;
-        QTest::newRow("Check2") << "Special Meal" << QAccessible::CheckBox;
-        QTest::newRow("Check3") << "WINDOW SEAT" << QAccessible::CheckBox;
-        QTest::newRow("Frame2") << "Checkout" << QAccessible::Grouping;
-        QTest::newRow("Command4") << "ASSIGN SEAT" << QAccessible::Button;
-        QTest::newRow("frPlane") << "Seating Chart" << QAccessible::Grouping;
-        QTest::newRow("imgPlane") << "Cabin of the aircraft" << QAccessible::Graphic;
+        const std::map<std::string_view, QAccessible::Role> roles{
+            {controls::kBanner, QAccessible::StaticText},
+            {controls::kNameCaption, QAccessible::StaticText},
+            {controls::kNameBox, QAccessible::EditableText},
+            {controls::kTicketBox, QAccessible::EditableText},
+            {controls::kFeaturesFrame, QAccessible::Grouping},
+            {controls::kChildToggle, QAccessible::CheckBox},
+            {controls::kMealToggle, QAccessible::CheckBox},
+            {controls::kWindowSeatToggle, QAccessible::CheckBox},
+            {controls::kCheckoutFrame, QAccessible::Grouping},
+            {controls::kAssignButton, QAccessible::Button},
+            {controls::kChartFrame, QAccessible::Grouping},
+            {controls::kCabinPicture, QAccessible::Graphic}};
+        for (const designed::ControlDesign& design : designed::kControls)
+            QTest::newRow(design.name) << qtText(design.accessible) << roles.at(design.name);
         QTest::newRow("seatChart") << "Seat chart" << QAccessible::Grouping;
     }
     void everyControlHasANameAPersonUnderstands() {
@@ -94,11 +98,12 @@ private slots:
     void windowIsAWindowForScreenReaders() {
         QAccessibleInterface* window = accessible(agent->window.get());
         QCOMPARE(window->role(), QAccessible::Window);
-        QCOMPARE(window->text(QAccessible::Name), QString("Welcome To Tamrix Air"));
+        QCOMPARE(window->text(QAccessible::Name), qtText(designed::kCaption));
     }
 
     void togglesExposeTheirCheckedState() {
-        for (const char* toggle : {"Check1", "Check2", "Check3"}) {
+        for (const char* toggle :
+             {controls::kChildToggle, controls::kMealToggle, controls::kWindowSeatToggle}) {
             QAccessibleInterface* iface = accessible(agent->button(toggle));
             QVERIFY(iface->state().checkable);
             QVERIFY(!iface->state().checked);
@@ -109,10 +114,10 @@ private slots:
 
     void disabledControlsSayThatTheyAre() {
         for (int i = 0; i < 19; ++i)
-            agent->request("P", {"Check3"});
+            agent->request("P", {controls::kWindowSeatToggle});
         agent->boxes.take();
-        QVERIFY(accessible(agent->button("Check3"))->state().disabled);
-        QVERIFY(!accessible(agent->button("Command4"))->state().disabled);
+        QVERIFY(accessible(agent->button(controls::kWindowSeatToggle))->state().disabled);
+        QVERIFY(!accessible(agent->button(controls::kAssignButton))->state().disabled);
     }
 
     void seatChartHasOneChildPerSeatNamedByItsLabelAndState() {
@@ -120,9 +125,8 @@ private slots:
         QCOMPARE(chart->childCount(), 36);
         for (int i = 0; i < chart->childCount(); ++i) {
             QAccessibleInterface* seat = chart->child(i);
-            const Seat expected = allSeats()[std::size_t(i)];
             QCOMPARE(seat->text(QAccessible::Name),
-                     QString::fromStdString(seatLabel(expected)) + ", free");
+                     qtText(designed::kSeats.at(std::size_t(i)).label) + ", free");
             QCOMPARE(seat->role(), QAccessible::StaticText);
             QVERIFY(!seat->state().focusable);
         }
@@ -130,23 +134,25 @@ private slots:
     }
 
     void seatsGivenAreTakenForAssistiveTechnologyToo() {
-        agent->request("W", {"Check3"});
+        agent->request("W", {controls::kWindowSeatToggle});
         agent->request("A");
         QAccessibleInterface* chart = accessible(agent->window->findChild<SeatChart*>());
         QStringList taken;
         for (int i = 0; i < chart->childCount(); ++i)
             if (!chart->child(i)->text(QAccessible::Name).endsWith(", free"))
                 taken << chart->child(i)->text(QAccessible::Name);
-        QCOMPARE(taken, QStringList({"Seat 1A (Window), taken", "Seat 1B (Aisle), taken"}));
+        QCOMPARE(taken,
+                 QStringList({designedLabel("1A") + ", taken", designedLabel("1B") + ", taken"}));
     }
 
     void ticketReadsBackAsLines() {
         agent->request("Ann Lee");
         QAccessibleTextInterface* text = accessible(agent->ticketBox())->textInterface();
         QVERIFY(text);
-        const QString rule = QString::fromStdString(kStarRule);
-        QCOMPARE(text->text(0, text->characterCount()),
-                 rule + "\nPassenger: Ann Lee\nSeat 1B (Aisle)\n\n\n" + rule);
+        const QString rule = qtText(designed::kStarRule);
+        QCOMPARE(text->text(0, text->characterCount()), rule + "\n" + qtText(designed::kPassenger) +
+                                                            "Ann Lee\n" + designedLabel("1B") +
+                                                            "\n\n\n" + rule);
     }
 
     // A screen reader reads a line up to the end of the last run of text attributes it is
@@ -207,9 +213,10 @@ private slots:
         agent->request("");
         QCOMPARE(agent->boxes.take().size(), 1);
         QCOMPARE(role, QString("alert"));
-        QCOMPARE(title, QString(kUntitledBoxTitle));
+        QCOMPARE(title, qtText(designed::kApplicationTitle));
         // Title, text, OK: a screen reader reads each text it is given, so none comes twice.
-        const QStringList expected{kUntitledBoxTitle, "Please Enter Passenger Name", "OK"};
+        const QStringList expected{qtText(designed::kApplicationTitle),
+                                   qtText(designed::kMissingName.text), "OK"};
         QVERIFY2(texts == expected, qPrintable(QString("the box gives [%1], expected [%2]")
                                                    .arg(texts.join(" | "), expected.join(" | "))));
     }
@@ -219,7 +226,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
         QStringList walked;
         QStringList expected;
-        for (const char* name : kTabOrder) {
+        for (const char* name : designed::tabsFromTheNameBox()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget()->objectName();
             expected << name;
@@ -235,27 +242,31 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QStringList>("spoken");
         QTest::newRow("booking with extras")
-            << 0 << 0 << "Ann Lee" << QStringList{"Check1", "Check2"} << QStringList{}
-            << QStringList{"Passenger: Ann Lee, Seat 1B (Aisle), Unattended Child, Special Meal"};
-        QTest::newRow("window booking") << 0 << 0 << "Bo" << QStringList{"Check3"} << QStringList{}
-                                        << QStringList{"Passenger: Bo, Seat 1A (Window)"};
+            << 0 << 0 << "Ann Lee" << QStringList{controls::kChildToggle, controls::kMealToggle}
+            << QStringList{}
+            << QStringList{QStringList{qtText(designed::kPassenger) + "Ann Lee",
+                                       designedLabel("1B"), qtText(designed::kChild),
+                                       qtText(designed::kMeal)}
+                               .join(", ")};
+        QTest::newRow("window booking")
+            << 0 << 0 << "Bo" << QStringList{controls::kWindowSeatToggle} << QStringList{}
+            << QStringList{qtText(designed::kPassenger) + "Bo, " + designedLabel("1A")};
         QTest::newRow("missing name")
-            << 0 << 0 << "" << QStringList{"Check1"}
-            << QStringList{QString(kUntitledBoxTitle) + ": Please Enter Passenger Name"}
-            << QStringList{};
+            << 0 << 0 << "" << QStringList{controls::kChildToggle}
+            << QStringList{boxSummary(designed::kMissingName)} << QStringList{};
         QTest::newRow("window seats sold out")
-            << 18 << 0 << "Cy" << QStringList{"Check3"}
-            << QStringList{"Tamrix Air: No Window Seats Available"}
-            << QStringList{"Try Selecting Aisle Seat"};
-        QTest::newRow("aisle seats sold out") << 0 << 18 << "Di" << QStringList{}
-                                              << QStringList{"Tamrix Air: No Aisle Seats Available"}
-                                              << QStringList{"Try Selecting Window Seat"};
+            << 18 << 0 << "Cy" << QStringList{controls::kWindowSeatToggle}
+            << QStringList{boxSummary(designed::kNoWindowSeats)}
+            << QStringList{qtText(designed::kTryAisle)};
+        QTest::newRow("aisle seats sold out")
+            << 0 << 18 << "Di" << QStringList{} << QStringList{boxSummary(designed::kNoAisleSeats)}
+            << QStringList{qtText(designed::kTryWindow)};
         QTest::newRow("last aisle request")
-            << 19 << 18 << "Ed" << QStringList{}
-            << QStringList{"Tamrix Air: No Aisle Seats Available"} << QStringList{"Flight is Full"};
+            << 19 << 18 << "Ed" << QStringList{} << QStringList{boxSummary(designed::kNoAisleSeats)}
+            << QStringList{qtText(designed::kFlightFull)};
         QTest::newRow("flight full")
-            << 19 << 19 << "Fay" << QStringList{} << QStringList{"Tamrix Air: No Seats Available"}
-            << QStringList{"Flight is Full"};
+            << 19 << 19 << "Fay" << QStringList{} << QStringList{boxSummary(designed::kNoSeats)}
+            << QStringList{qtText(designed::kFlightFull)};
     }
     void everyOutcomeIsAnnouncedOnceWithTheFocusInTheNameBox() {
         QFETCH(int, windowBookings);
@@ -265,7 +276,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(QStringList, spoken);
         for (int i = 0; i < windowBookings; ++i)
-            agent->request("W", {"Check3"});
+            agent->request("W", {controls::kWindowSeatToggle});
         for (int i = 0; i < aisleBookings; ++i)
             agent->request("A");
         agent->boxes.take();
@@ -274,7 +285,7 @@ private slots:
         Agent::type(agent->nameBox(), name);
         for (const QString& toggle : toggles)
             agent->click(qPrintable(toggle));
-        QPushButton* assign = agent->button("Command4");
+        QPushButton* assign = agent->button(controls::kAssignButton);
         assign->setFocus(Qt::TabFocusReason);
         Announcements announcements;
         QTest::keyClick(assign, Qt::Key_Space);
@@ -283,7 +294,7 @@ private slots:
         QStringList lines;
         for (const Announcement& said : announcements.seen) {
             lines << said.line;
-            QCOMPARE(said.focus, QString("Text1"));
+            QCOMPARE(said.focus, QString(controls::kNameBox));
         }
         QVERIFY2(lines == spoken, qPrintable(QString("announced [%1], expected [%2]")
                                                  .arg(lines.join(" | "), spoken.join(" | "))));

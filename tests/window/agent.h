@@ -2,6 +2,7 @@
 // What a test needs to work the real window as an agent would: find its controls, type, click,
 // and read and dismiss every message box that comes up, in order.
 
+#include "designed.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -84,8 +85,8 @@ public:
     template <typename T = QWidget> T* control(const char* name) const {
         return window->findChild<T*>(name);
     }
-    QLineEdit* nameBox() const { return control<QLineEdit>("Text1"); }
-    QTextEdit* ticketBox() const { return control<QTextEdit>("Text2"); }
+    QLineEdit* nameBox() const { return control<QLineEdit>(controls::kNameBox); }
+    QTextEdit* ticketBox() const { return control<QTextEdit>(controls::kTicketBox); }
     QPushButton* button(const char* name) const { return control<QPushButton>(name); }
 
     // Types any text, one character (code point) per key press, as a keyboard with that
@@ -107,7 +108,7 @@ public:
             type(nameBox(), name);
         for (const QString& toggle : toggles)
             click(qPrintable(toggle));
-        click("Command4");
+        click(controls::kAssignButton);
     }
 
     QStringList ticketLines() const { return ticketBox()->toPlainText().split('\n'); }

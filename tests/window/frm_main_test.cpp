@@ -1,6 +1,5 @@
 #include "agent.h"
-#include "desk_model.h"
-#include "expected_window.h"
+#include "designed.h"
 #include "face_button.h"
 #include "shown.h"
 #include "window_size.h"
@@ -28,7 +27,7 @@
 class FrmMainTest : public AgentTest {
     Q_OBJECT
 
-    const QString rule = QString::fromStdString(kStarRule);
+    const QString rule = qtText(designed::kStarRule);
 
     QColor colour(const char* name, QPalette::ColorRole role) const {
         return agent->control(name)->palette().color(role);
@@ -134,8 +133,8 @@ private slots:
 
     void windowIsFixedCentredAndCaptioned() {
         frmMain& window = *agent->window;
-        QCOMPARE(window.windowTitle(), QString("Welcome To Tamrix Air"));
-        QCOMPARE(window.size(), QSize(kWindowWidth, kWindowHeight));
+        QCOMPARE(window.windowTitle(), qtText(designed::kCaption));
+        QCOMPARE(window.size(), designedWindowSize());
         QCOMPARE(window.minimumSize(), window.maximumSize());
         QVERIFY(!(window.windowFlags() & Qt::WindowMaximizeButtonHint));
         const QRect screen = window.screen()->availableGeometry();
@@ -168,20 +167,13 @@ private slots:
                                      compositorSizes ? "the compositor" : "itself")));
     }
 
+    // Every control but the cabin picture, which the seat chart's test places in its frame.
     void controlsLieWhereTheDesignPutsThem_data() {
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QRect>("geometry");
-        QTest::newRow("Label2") << "frmMain" << QRect(48, 16, 513, 41);
-        QTest::newRow("Label1") << "frmMain" << QRect(41, 88, 225, 33);
-        QTest::newRow("Text1") << "frmMain" << QRect(41, 112, 225, 41);
-        QTest::newRow("Text2") << "frmMain" << QRect(296, 64, 273, 89);
-        QTest::newRow("Frame1") << "frmMain" << QRect(40, 152, 376, 137);
-        QTest::newRow("Check1") << "Frame1" << QRect(8, 24, 105, 105);
-        QTest::newRow("Check2") << "Frame1" << QRect(132, 24, 105, 105);
-        QTest::newRow("Check3") << "Frame1" << QRect(256, 24, 105, 105);
-        QTest::newRow("Frame2") << "frmMain" << QRect(440, 152, 129, 137);
-        QTest::newRow("Command4") << "Frame2" << QRect(12, 24, 105, 105);
-        QTest::newRow("frPlane") << "frmMain" << QRect(40, 296, 529, 193);
+        for (const designed::ControlDesign& design : designed::kControls)
+            if (design.name != std::string_view(controls::kCabinPicture))
+                QTest::newRow(design.name) << design.in << designedPixels(design.place);
     }
     void controlsLieWhereTheDesignPutsThem() {
         QFETCH(QString, parentName);
@@ -201,11 +193,11 @@ private slots:
         frmMain& window = *agent->window;
         window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         window.resize(window.size() + QSize(201, 100));
-        QTRY_COMPARE(window.size(), QSize(kWindowWidth + 201, kWindowHeight + 100));
-        const QPoint shift = parentName == "frmMain" ? QPoint(100, 50) : QPoint(0, 0);
+        QTRY_COMPARE(window.size(), designedWindowSize() + QSize(201, 100));
+        const QPoint shift = parentName == controls::kMainWindow ? QPoint(100, 50) : QPoint(0, 0);
         QCOMPARE(agent->control(QTest::currentDataTag())->geometry(), geometry.translated(shift));
         // Back at the design's size, the form is where the design puts it.
-        window.resize(kWindowWidth, kWindowHeight);
+        window.resize(designedWindowSize());
         QTRY_COMPARE(agent->control(QTest::currentDataTag())->geometry(), geometry);
     }
 
@@ -215,49 +207,38 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("points");
         QTest::addColumn<bool>("bold");
-        QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("alignment"); // of the text, "" where the control has none
         QTest::addColumn<QString>("scrollBar"); // the vertical one, "" for none
         const QColor none;
         const QString tahoma = "DejaVu Sans Condensed", sansSerif = "Liberation Sans";
-        QTest::newRow("Label2") << QColor(0, 0, 255) << QColor(128, 255, 128) << tahoma << 15.75
-                                << true << "TAMRIX AIR RESERVATIONS"
-                                << "centred"
-                                << "";
-        QTest::newRow("Label1") << none << none << tahoma << 14.25 << true << "Passenger Name"
-                                << "centred"
-                                << "";
-        QTest::newRow("Text1") << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 18.0
-                               << false << ""
-                               << "left"
-                               << "";
-        QTest::newRow("Text2") << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 8.25
-                               << false << ""
-                               << "centred"
-                               << "always shown";
-        QTest::newRow("Check1") << none << none << sansSerif << 8.25 << false << ""
-                                << ""
-                                << "";
-        QTest::newRow("Check2") << none << none << sansSerif << 8.25 << false << ""
-                                << ""
-                                << "";
-        QTest::newRow("Check3") << QColor(255, 255, 0) << none << tahoma << 14.25 << true
-                                << "WINDOW SEAT"
-                                << ""
-                                << "";
-        QTest::newRow("Command4") << QColor(0, 255, 0) << none << tahoma << 14.25 << true
-                                  << "ASSIGN SEAT"
-                                  << ""
-                                  << "";
-        QTest::newRow("Frame1") << none << none << sansSerif << 8.25 << false << "Special Features"
-                                << ""
-                                << "";
-        QTest::newRow("Frame2") << none << none << sansSerif << 8.25 << false << "Checkout"
-                                << ""
-                                << "";
-        QTest::newRow("frPlane") << none << none << sansSerif << 8.25 << false << "Seating Chart"
-                                 << ""
-                                 << "";
+        QTest::newRow(controls::kBanner)
+            << QColor(0, 0, 255) << QColor(128, 255, 128) << tahoma << 15.75 << true << "centred"
+            << "";
+        QTest::newRow(controls::kNameCaption)
+            << none << none << tahoma << 14.25 << true << "centred"
+            << "";
+        QTest::newRow(controls::kNameBox)
+            << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 18.0 << false << "left"
+            << "";
+        QTest::newRow(controls::kTicketBox)
+            << QColor(192, 192, 255) << QColor(0, 0, 0) << sansSerif << 8.25 << false << "centred"
+            << "always shown";
+        QTest::newRow(controls::kChildToggle) << none << none << sansSerif << 8.25 << false << ""
+                                              << "";
+        QTest::newRow(controls::kMealToggle) << none << none << sansSerif << 8.25 << false << ""
+                                             << "";
+        QTest::newRow(controls::kWindowSeatToggle)
+            << QColor(255, 255, 0) << none << tahoma << 14.25 << true << ""
+            << "";
+        QTest::newRow(controls::kAssignButton)
+            << QColor(0, 255, 0) << none << tahoma << 14.25 << true << ""
+            << "";
+        QTest::newRow(controls::kFeaturesFrame) << none << none << sansSerif << 8.25 << false << ""
+                                                << "";
+        QTest::newRow(controls::kCheckoutFrame) << none << none << sansSerif << 8.25 << false << ""
+                                                << "";
+        QTest::newRow(controls::kChartFrame) << none << none << sansSerif << 8.25 << false << ""
+                                             << "";
     }
     void controlsLookAsDesigned() {
         QFETCH(QColor, back);
@@ -265,7 +246,6 @@ private slots:
         QFETCH(QString, family);
         QFETCH(double, points);
         QFETCH(bool, bold);
-        QFETCH(QString, caption);
         QFETCH(QString, alignment);
         QFETCH(QString, scrollBar);
         const char* name = QTest::currentDataTag();
@@ -297,7 +277,7 @@ private slots:
             shown = line->text();
         else if (auto* box = qobject_cast<QTextEdit*>(control))
             shown = box->toPlainText();
-        QCOMPARE(shown, caption);
+        QCOMPARE(shown, qtText(designed::controlDesign(name).caption));
         QCOMPARE(textAlignment(control), alignment);
         QCOMPARE(verticalScrollBar(control), scrollBar);
     }
@@ -315,11 +295,13 @@ private slots:
             QColor colour;
             QColor expected;
         } points[] = {
-            {"the banner Label2", at("Label2", QPoint(4, 30)), QColor(0, 0, 255)},
-            {"the name box Text1", at("Text1", QPoint(200, 30)), QColor(192, 192, 255)},
-            {"the ticket Text2", at("Text2", QPoint(100, 80)), QColor(192, 192, 255)},
-            {"WINDOW SEAT Check3", at("Check3", QPoint(12, 12)), QColor(255, 255, 0)},
-            {"ASSIGN SEAT Command4", at("Command4", QPoint(12, 12)), QColor(0, 255, 0)},
+            {"the banner Label2", at(controls::kBanner, QPoint(4, 30)), QColor(0, 0, 255)},
+            {"the name box Text1", at(controls::kNameBox, QPoint(200, 30)), QColor(192, 192, 255)},
+            {"the ticket Text2", at(controls::kTicketBox, QPoint(100, 80)), QColor(192, 192, 255)},
+            {"WINDOW SEAT Check3", at(controls::kWindowSeatToggle, QPoint(12, 12)),
+             QColor(255, 255, 0)},
+            {"ASSIGN SEAT Command4", at(controls::kAssignButton, QPoint(12, 12)),
+             QColor(0, 255, 0)},
         };
         QString differences;
         for (const auto& point : points)
@@ -388,7 +370,7 @@ private slots:
                 seen = coloursShownOtherwise(darkAgent);
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             });
-            darkAgent.click("Command4");
+            darkAgent.click(controls::kAssignButton);
             QCOMPARE(seen, QString());
         }
     }
@@ -396,10 +378,10 @@ private slots:
     void togglesStartUncheckedAndEnabled_data() {
         QTest::addColumn<bool>("checkable");
         QTest::addColumn<bool>("pressedByReturn"); // while it has the focus
-        QTest::newRow("Check1") << true << false;
-        QTest::newRow("Check2") << true << false;
-        QTest::newRow("Check3") << true << false;
-        QTest::newRow("Command4") << false << true;
+        QTest::newRow(controls::kChildToggle) << true << false;
+        QTest::newRow(controls::kMealToggle) << true << false;
+        QTest::newRow(controls::kWindowSeatToggle) << true << false;
+        QTest::newRow(controls::kAssignButton) << false << true;
     }
     void togglesStartUncheckedAndEnabled() {
         QFETCH(bool, checkable);
@@ -413,7 +395,7 @@ private slots:
     }
 
     void pictureTogglesShowTheirPictureCentredWithoutCaption() {
-        for (const char* name : {"Check1", "Check2"}) {
+        for (const char* name : {controls::kChildToggle, controls::kMealToggle}) {
             QPushButton* button = agent->button(name);
             QVERIFY(button->text().isEmpty());
             QVERIFY(!button->icon().isNull());
@@ -426,7 +408,7 @@ private slots:
     }
 
     void twoWordCaptionsWrapOntoTwoLines() {
-        for (const char* name : {"Check3", "Command4"}) {
+        for (const char* name : {controls::kWindowSeatToggle, controls::kAssignButton}) {
             QPushButton* button = agent->button(name);
             const QFontMetrics metrics(button->font());
             const QRect oneLine = metrics.boundingRect(button->text());
@@ -439,23 +421,37 @@ private slots:
         }
     }
 
-    void bookedWindowRequestGivesSeat1A() {
-        agent->request("Ann Lee", {"Check3"});
-        QCOMPARE(agent->boxes.take(), QStringList());
-        QCOMPARE(agent->ticketLines(),
-                 QStringList({rule, "Passenger: Ann Lee", "Seat 1A (Window)", "", "", rule}));
-        QCOMPARE(agent->nameBox()->text(), QString());
-        QVERIFY(!agent->button("Check3")->isChecked());
-        QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
+    // A booked request writes the six-line ticket, empties the name box, raises every toggle
+    // and gives the name box the focus.
+    void bookedRequestWritesTheTicketAndResetsTheDesk_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("toggles");
+        QTest::addColumn<QStringList>("ticket");
+        const QString passenger = qtText(designed::kPassenger);
+        QTest::newRow("window seat gives 1A")
+            << "Ann Lee" << QStringList{controls::kWindowSeatToggle}
+            << QStringList{rule, passenger + "Ann Lee", designedLabel("1A"), "", "", rule};
+        QTest::newRow("aisle seat with both extras notes them")
+            << "Bo" << QStringList{controls::kChildToggle, controls::kMealToggle}
+            << QStringList{rule,
+                           passenger + "Bo",
+                           designedLabel("1B"),
+                           qtText(designed::kChild),
+                           qtText(designed::kMeal),
+                           rule};
     }
-
-    void bookedAisleRequestWithBothExtrasNotesThem() {
-        agent->request("Bo", {"Check1", "Check2"});
+    void bookedRequestWritesTheTicketAndResetsTheDesk() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, toggles);
+        QFETCH(QStringList, ticket);
+        agent->request(name, toggles);
         QCOMPARE(agent->boxes.take(), QStringList());
-        QCOMPARE(agent->ticketLines(), QStringList({rule, "Passenger: Bo", "Seat 1B (Aisle)",
-                                                    "Unattended Child", "Special Meal", rule}));
-        for (const char* name : {"Check1", "Check2", "Check3"})
-            QVERIFY2(!agent->button(name)->isChecked(), name);
+        QCOMPARE(agent->ticketLines(), ticket);
+        QCOMPARE(agent->nameBox()->text(), QString());
+        for (const char* toggle :
+             {controls::kChildToggle, controls::kMealToggle, controls::kWindowSeatToggle})
+            QVERIFY2(!agent->button(toggle)->isChecked(), toggle);
+        QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
     }
 
     // Under a style that gives dialog buttons their stock icons, as KDE's does, the box's OK
@@ -476,49 +472,50 @@ private slots:
             QVERIFY2(!probe.button(QMessageBox::Ok)->icon().isNull(),
                      "the style gives a message box's OK no icon, so the test cannot tell");
         }
-        agent->request("", {"Check2"});
+        agent->request("", {controls::kMealToggle});
         QTRY_COMPARE(agent->boxes.seen.size(), std::size_t(1));
         const SeenBox box = agent->boxes.seen.front();
-        QCOMPARE(box.title, QString(kUntitledBoxTitle));
-        QCOMPARE(box.text, QString("Please Enter Passenger Name"));
+        QCOMPARE(box.title, qtText(designed::kApplicationTitle));
+        QCOMPARE(box.text, qtText(designed::kMissingName.text));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.buttonCount, 1);
         QVERIFY2(!box.okHasIcon, "the box's OK button shows an icon");
         QVERIFY(box.ownedByWindow);
         QVERIFY(box.modal);
-        QVERIFY(!agent->button("Check2")->isChecked());
+        QVERIFY(!agent->button(controls::kMealToggle)->isChecked());
         QCOMPARE(agent->ticketBox()->toPlainText(), QString());
         QTRY_COMPARE(agent->window->focusWidget(), agent->nameBox());
     }
 
     void wholeFlightEndsWithNoSeatsAvailable() {
         for (int i = 0; i < 36; ++i)
-            agent->request("P" + QString::number(i), i % 2 ? QStringList{"Check3"} : QStringList{});
+            agent->request("P" + QString::number(i),
+                           i % 2 ? QStringList{controls::kWindowSeatToggle} : QStringList{});
         QCOMPARE(agent->boxes.take(), QStringList());
-        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1D (Window)"));
+        QCOMPARE(agent->ticketLines().at(2), designedLabel("1D"));
 
-        agent->request("Late", {"Check3"});
-        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Window Seats Available"});
-        QVERIFY(!agent->button("Check3")->isEnabled());
-        QCOMPARE(agent->ticketLines().first(), QString("Try Selecting Aisle Seat"));
+        agent->request("Late", {controls::kWindowSeatToggle});
+        QCOMPARE(agent->boxes.take(), QStringList{boxSummary(designed::kNoWindowSeats)});
+        QVERIFY(!agent->button(controls::kWindowSeatToggle)->isEnabled());
+        QCOMPARE(agent->ticketLines().first(), qtText(designed::kTryAisle));
         QCOMPARE(agent->nameBox()->text(), QString("Late"));
 
-        agent->click("Command4");
-        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Aisle Seats Available"});
-        QCOMPARE(agent->ticketLines().first(), QString("Flight is Full"));
-        QVERIFY(agent->button("Command4")->isEnabled());
+        agent->click(controls::kAssignButton);
+        QCOMPARE(agent->boxes.take(), QStringList{boxSummary(designed::kNoAisleSeats)});
+        QCOMPARE(agent->ticketLines().first(), qtText(designed::kFlightFull));
+        QVERIFY(agent->button(controls::kAssignButton)->isEnabled());
 
-        agent->click("Check3"); // greyed: the click is ignored
-        QVERIFY(!agent->button("Check3")->isChecked());
-        agent->click("Command4");
-        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Seats Available"});
-        QVERIFY(!agent->button("Command4")->isEnabled());
-        QVERIFY(!agent->button("Check3")->isEnabled());
-        QCOMPARE(agent->ticketLines(), QStringList({"Flight is Full", "", "", rule}));
+        agent->click(controls::kWindowSeatToggle); // greyed: the click is ignored
+        QVERIFY(!agent->button(controls::kWindowSeatToggle)->isChecked());
+        agent->click(controls::kAssignButton);
+        QCOMPARE(agent->boxes.take(), QStringList{boxSummary(designed::kNoSeats)});
+        QVERIFY(!agent->button(controls::kAssignButton)->isEnabled());
+        QVERIFY(!agent->button(controls::kWindowSeatToggle)->isEnabled());
+        QCOMPARE(agent->ticketLines(), QStringList({qtText(designed::kFlightFull), "", "", rule}));
 
-        agent->click("Command4"); // greyed: nothing happens
-        agent->click("Check1");   // the extras still flip
-        QVERIFY(agent->button("Check1")->isChecked());
+        agent->click(controls::kAssignButton); // greyed: nothing happens
+        agent->click(controls::kChildToggle);  // the extras still flip
+        QVERIFY(agent->button(controls::kChildToggle)->isChecked());
         QTest::keyClicks(agent->nameBox(), "!");
         QCOMPARE(agent->nameBox()->text(), QString("Late!"));
         QTest::qWait(20);
@@ -536,13 +533,13 @@ private slots:
             for (int i = 0; i < 18; ++i)
                 agent->request("P");
         }
-        agent->request("Ann Lee", {"Check1"});
+        agent->request("Ann Lee", {controls::kChildToggle});
         agent->boxes.take();
         QTextEdit* box = agent->ticketBox();
         const QString shown = box->toPlainText();
         QVERIFY(!shown.contains('\r'));
         QCOMPARE(std::size_t(agent->ticketLines().size()),
-                 guidance ? kGuidanceTicketLines : kBookedTicketLines);
+                 guidance ? designed::kGuidanceLines : designed::kBookedLines);
         QCOMPARE(box->textCursor().position(), shown.size());
         QVERIFY(box->textCursor().atEnd());
         const double width = box->document()->textWidth();
@@ -587,8 +584,8 @@ private slots:
             name += QChar(char16_t(u'A' + name.size() % 26));
         agent->nameBox()->insert(name);
         QCOMPARE(agent->nameBox()->text().size(), name.size());
-        agent->click("Command4");
-        QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+        agent->click(controls::kAssignButton);
+        QCOMPARE(agent->ticketLines().at(1), qtText(designed::kPassenger) + name);
 
         QTextEdit* box = agent->ticketBox();
         const QTextLayout* layout = box->document()->findBlockByNumber(1).layout();
@@ -621,8 +618,8 @@ private slots:
     void nonAsciiNameIsTakenAsTyped() {
         const QString name = QString::fromUtf8("  Zoë Ñúñez 李小龍 ");
         Agent::type(agent->nameBox(), name);
-        agent->click("Command4");
-        QCOMPARE(agent->ticketLines().at(1), "Passenger: " + name);
+        agent->click(controls::kAssignButton);
+        QCOMPARE(agent->ticketLines().at(1), qtText(designed::kPassenger) + name);
     }
 
     // What the agent types is shaped in full, as a script whose letters join needs: each box's
@@ -648,9 +645,9 @@ private slots:
                  "no font here joins the sample's letters, so the test cannot tell");
 
         Agent::type(agent->nameBox(), name);
-        agent->click("Command4");
+        agent->click(controls::kAssignButton);
         const QString line = agent->ticketBox()->document()->findBlockByNumber(1).text();
-        QCOMPARE(line, "Passenger: " + name);
+        QCOMPARE(line, qtText(designed::kPassenger) + name);
         const std::pair<const char*, QFont> boxes[] = {
             {"name box", agent->nameBox()->font()},
             {"ticket", agent->ticketBox()->document()->defaultFont()}};
@@ -665,9 +662,10 @@ private slots:
         QTest::keyClick(agent->nameBox(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(agent->nameBox()->text(), QString("Ann Lee\tJr The Third"));
         QCOMPARE(agent->nameBox()->cursorPosition(), agent->nameBox()->text().size());
-        agent->click("Command4");
-        QCOMPARE(std::size_t(agent->ticketLines().size()), kBookedTicketLines);
-        QCOMPARE(agent->ticketLines().at(1), QString("Passenger: Ann Lee\tJr The Third"));
+        agent->click(controls::kAssignButton);
+        QCOMPARE(std::size_t(agent->ticketLines().size()), designed::kBookedLines);
+        QCOMPARE(agent->ticketLines().at(1),
+                 qtText(designed::kPassenger) + "Ann Lee\tJr The Third");
     }
 
     // An HTML clipboard, as a browser or a word processor leaves it, pastes as its plain text in
@@ -768,9 +766,10 @@ private slots:
     void tabWalksTheControlsInOrderFromTheNameBox() {
         QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());
         std::map<QString, QImage> unfocused;
-        for (const char* name : {"Check1", "Check2", "Check3", "Command4"})
+        for (const char* name : {controls::kChildToggle, controls::kMealToggle,
+                                 controls::kWindowSeatToggle, controls::kAssignButton})
             unfocused[name] = agent->button(name)->grab().toImage();
-        for (const char* expected : kTabOrder) {
+        for (const char* expected : designed::tabsFromTheNameBox()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTRY_COMPARE(QApplication::focusWidget()->objectName(), QString(expected));
             if (unfocused.count(expected))
@@ -799,14 +798,15 @@ private slots:
         QFETCH(int, modifiers);
         QTest::keyClicks(agent->nameBox(), "Ann");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), agent->button("Command4"));
-        QTest::keyClick(agent->button("Command4"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+        QTRY_COMPARE(QApplication::focusWidget(), agent->button(controls::kAssignButton));
+        QTest::keyClick(agent->button(controls::kAssignButton), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(agent->ticketLines().value(2), designedLabel("1B"));
     }
 
     // Return on a focused toggle is no press: the toggles keep to Space.
     void returnOnAFocusedToggleChecksNothing() {
-        QPushButton* check3 = agent->button("Check3");
+        QPushButton* check3 = agent->button(controls::kWindowSeatToggle);
         check3->setFocus(Qt::TabFocusReason);
         QTest::keyClick(check3, Qt::Key_Return);
         QVERIFY2(!check3->isChecked(), "Return checked WINDOW SEAT");
@@ -844,9 +844,9 @@ private slots:
 
     void disabledWindowToggleStaysGreyedAndUncheckable() {
         for (int i = 0; i < 19; ++i)
-            agent->request("P", {"Check3"});
-        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Window Seats Available"});
-        QPushButton* check3 = agent->button("Check3");
+            agent->request("P", {controls::kWindowSeatToggle});
+        QCOMPARE(agent->boxes.take(), QStringList{boxSummary(designed::kNoWindowSeats)});
+        QPushButton* check3 = agent->button(controls::kWindowSeatToggle);
         QVERIFY(!check3->isEnabled());
         // Greyed caption: no black left on the face.
         const QImage face = check3->grab().toImage();
@@ -859,8 +859,8 @@ private slots:
                                             "of its face, where its caption should be grey")
                                         .arg(black.value_or(QPoint()).x())
                                         .arg(black.value_or(QPoint()).y())));
-        agent->request("Q", {"Check3"});
-        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+        agent->request("Q", {controls::kWindowSeatToggle});
+        QCOMPARE(agent->ticketLines().at(2), designedLabel("1B"));
     }
 
     // The faces paint every pixel, so a click, which repaints a face as it goes down and again
@@ -868,10 +868,10 @@ private slots:
     void pressingAButtonRepaintsNothingBehindIt_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("style");
-        for (const char* name : {"Check1", "Check2", "Check3", "Command4"})
+        for (const char* name : {controls::kChildToggle, controls::kMealToggle,
+                                 controls::kWindowSeatToggle, controls::kAssignButton})
             QTest::newRow(name) << name << QString();
-        QTest::newRow("Command4 after a change of style") << "Command4"
-                                                          << "Fusion";
+        QTest::newRow("Command4 after a change of style") << controls::kAssignButton << "Fusion";
     }
     void pressingAButtonRepaintsNothingBehindIt() {
         QFETCH(QString, button);
@@ -896,7 +896,7 @@ private slots:
     // A face that says it paints every pixel must do so under a theme whose button colour is
     // see-through, or the pixels behind it would show through stale.
     void pictureToggleFacesStayOpaqueUnderAClearThemeColour() {
-        QPushButton* check1 = agent->button("Check1");
+        QPushButton* check1 = agent->button(controls::kChildToggle);
         QPalette clear = check1->palette();
         clear.setColor(QPalette::Button, QColor(0x20, 0x40, 0x60, 0x40));
         check1->setPalette(clear);
@@ -905,9 +905,9 @@ private slots:
     }
 
     void buttonFacesKeepTheirColourPressedAndRaised() {
-        QPushButton* check3 = agent->button("Check3");
+        QPushButton* check3 = agent->button(controls::kWindowSeatToggle);
         const QImage raised = check3->grab().toImage();
-        agent->click("Check3");
+        agent->click(controls::kWindowSeatToggle);
         const QImage pressed = check3->grab().toImage();
         QCOMPARE(raised.pixelColor(12, 12), QColor(255, 255, 0));
         QCOMPARE(pressed.pixelColor(12, 12), QColor(255, 255, 0));
@@ -919,7 +919,8 @@ private slots:
     // colour shows outside it.
     void raisedBevelEndsAtTheFacesEdge_data() {
         QTest::addColumn<QString>("button");
-        for (const char* name : {"Check1", "Check2", "Check3", "Command4"})
+        for (const char* name : {controls::kChildToggle, controls::kMealToggle,
+                                 controls::kWindowSeatToggle, controls::kAssignButton})
             QTest::newRow(name) << name;
     }
     void raisedBevelEndsAtTheFacesEdge() {

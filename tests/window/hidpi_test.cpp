@@ -3,7 +3,6 @@
 // resolution, not a smaller one scaled up. The cabin's seats lie under the seat cells at each.
 
 #include "agent.h"
-#include "expected_window.h"
 #include "picture.h"
 #include "seat_chart.h"
 #include "shown.h"
@@ -34,9 +33,11 @@ private slots:
 
     void layoutKeepsItsLogicalGeometry() {
         QCOMPARE(agent->window->devicePixelRatioF(), scaleFactor());
-        QCOMPARE(agent->window->size(), QSize(kWindowWidth, kWindowHeight));
-        QCOMPARE(agent->nameBox()->geometry(), QRect(41, 112, 225, 41));
-        QCOMPARE(agent->control("imgPlane")->size(), QSize(412, 125));
+        QCOMPARE(agent->window->size(), designedWindowSize());
+        QCOMPARE(agent->nameBox()->geometry(),
+                 designedPixels(designed::controlDesign(controls::kNameBox).place));
+        QCOMPARE(agent->control(controls::kCabinPicture)->size(),
+                 designedPixels(designed::kPicture).size());
     }
 
     void windowIsRenderedAtTheScreensResolution() {
@@ -46,8 +47,10 @@ private slots:
     }
 
     void cabinPictureIsItsOwnDrawingAtThatResolution() {
-        const QImage shown =
-            agent->control("imgPlane")->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = agent->control(controls::kCabinPicture)
+                                 ->grab()
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
         const QImage drawn =
             embeddedPicture("plane", scaleFactor()).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(drawn.width(), qRound(412 * scaleFactor()));
@@ -65,8 +68,8 @@ private slots:
 
     void togglePicturesAreTheirDrawingsAtThatResolution_data() {
         QTest::addColumn<QString>("picture");
-        QTest::newRow("Check1") << "child";
-        QTest::newRow("Check2") << "meal";
+        QTest::newRow(controls::kChildToggle) << "child";
+        QTest::newRow(controls::kMealToggle) << "meal";
     }
     void togglePicturesAreTheirDrawingsAtThatResolution() {
         QFETCH(QString, picture);
@@ -111,11 +114,11 @@ private slots:
     // Under each cell of the window, the cabin shows one seat in the colour of its lengthwise
     // line: the nine cells of a letter lie over one colour, and each letter has its own.
     void cabinShowsASeatUnderEveryCell() {
-        QWidget* plane = agent->control("imgPlane");
+        QWidget* plane = agent->control(controls::kCabinPicture);
         const QImage shown = plane->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const double scale = shown.devicePixelRatio();
         const SeatChart* chart = agent->window->findChild<SeatChart*>();
-        const QWidget* frame = agent->control("frPlane");
+        const QWidget* frame = agent->control(controls::kChartFrame);
         QStringList lineColours;
         for (const char letter : {'A', 'B', 'C', 'D'}) {
             QStringList seen, expected;

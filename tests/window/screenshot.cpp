@@ -3,6 +3,7 @@
 // Used for the picture in the README; with --on-background, the window sits on a plain backdrop
 // wide enough for software catalogues, which ask for at least 624 pixels.
 
+#include "designed.h"
 #include "frm_main.h"
 
 #include <QApplication>
@@ -26,23 +27,25 @@ int main(int argc, char* argv[]) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-    auto* name = window.findChild<QLineEdit*>("Text1");
-    auto* assign = window.findChild<QPushButton*>("Command4");
+    auto* name = window.findChild<QLineEdit*>(controls::kNameBox);
+    auto* assign = window.findChild<QPushButton*>(controls::kAssignButton);
     struct Booking {
         const char* name;
-        const char* toggles;
+        QStringList toggles;
     };
+    using namespace controls;
     for (const Booking& booking :
-         {Booking{"Ann Lee", "Check3"}, Booking{"Bo Chen", ""}, Booking{"Carla Diaz", "Check3"},
-          Booking{"Dev Patel", "Check2"}, Booking{"Eva Novak", "Check3"},
-          Booking{"Finn Olsen", "Check1 Check2"}}) {
+         {Booking{"Ann Lee", {kWindowSeatToggle}}, Booking{"Bo Chen", {}},
+          Booking{"Carla Diaz", {kWindowSeatToggle}}, Booking{"Dev Patel", {kMealToggle}},
+          Booking{"Eva Novak", {kWindowSeatToggle}},
+          Booking{"Finn Olsen", {kChildToggle, kMealToggle}}}) {
         QTest::keyClicks(name, booking.name);
-        for (const QString& toggle : QString(booking.toggles).split(' ', Qt::SkipEmptyParts))
+        for (const QString& toggle : booking.toggles)
             QTest::mouseClick(window.findChild<QPushButton*>(toggle), Qt::LeftButton);
         QTest::mouseClick(assign, Qt::LeftButton);
     }
     QTest::keyClicks(name, "Gina Rossi");
-    QTest::mouseClick(window.findChild<QPushButton*>("Check3"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton*>(controls::kWindowSeatToggle), Qt::LeftButton);
     QTest::qWait(50);
     const QPixmap shot = window.grab();
     if (!onBackground)

@@ -2,40 +2,25 @@
 #include "seat_chart.h"
 #include "seat_plan.h"
 #include "shown.h"
-#include "twips.h"
 
 #include <QImage>
+#include <QList>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+
+// Requests made in turn: how many, and of which kind, "window", "aisle" or "no name".
+using Requests = QList<std::pair<int, QString>>;
 
 class SeatChartTest : public AgentTest {
     Q_OBJECT
 
-    // The design's own cell names and positions, written out here rather than taken from the
-    // window's tables, so a wrong table cannot check itself. They are written for the plan's
-    // nine rows: a row added to the plan stops the build here until its cells are written too.
-    static constexpr int kWrittenRows = 9;
-    static_assert(kRows == kWrittenRows, "write out the cells of the seat plan's new rows here");
-    static QString cellName(Seat seat) {
-        static const char* names[kWrittenRows][4] = {
-            {"Picture9(1)", "Picture1(2)", "Picture9(2)", "Picture6(3)"},
-            {"Picture8(1)", "Picture2(1)", "Picture8(2)", "Picture2(2)"},
-            {"Picture9(0)", "Picture3(1)", "Picture7(2)", "Picture5(3)"},
-            {"Picture1(1)", "Picture4(1)", "Picture6(2)", "Picture4(3)"},
-            {"Picture8(0)", "Picture5(1)", "Picture5(2)", "Picture3(3)"},
-            {"Picture7(0)", "Picture6(1)", "Picture9(3)", "Picture2(3)"},
-            {"Picture6(0)", "Picture7(1)", "Picture4(2)", "Picture3(2)"},
-            {"Picture5(0)", "Picture1(0)", "Picture8(3)", "Picture7(3)"},
-            {"Picture4(0)", "Picture3(0)", "Picture2(0)", "Picture1(3)"},
-        };
-        return names[seat.row - 1][seat.letter - 'A'];
-    }
-    static TwipsRect cellTwips(Seat seat) {
-        static const int leftByRow[kWrittenRows] = {3890, 4150, 4410, 4680, 4960,
-                                                    5200, 5480, 5730, 6000};
-        static const int topByLetter[4] = {1280, 1440, 1680, 1890};
-        return {leftByRow[seat.row - 1], topByLetter[seat.letter - 'A'], 165, 165};
+    // The cell's name and place as the design's copy gives them, not the window's tables.
+    static QString cellName(Seat seat) { return qtText(designed::seatDesign(seatCode(seat)).cell); }
+    static QRect cellPixels(Seat seat) {
+        const designed::SeatDesign& design = designed::seatDesign(seatCode(seat));
+        return designedPixels({design.left, design.top, designed::kCellSize, designed::kCellSize});
     }
 
     QWidget* cell(Seat seat) const { return agent->control(qPrintable(cellName(seat))); }
@@ -58,30 +43,28 @@ class SeatChartTest : public AgentTest {
         return groups.join("; ");
     }
 
-    static QString red(const char* seats) { return QString("red: ") + seats; }
-
 private slots:
 
     void everyCellLiesInTheChartFrameWhereTheDesignPutsIt_data() {
         QTest::addColumn<Seat>("seat");
-        for (const Seat& seat : allSeats())
-            QTest::newRow(qPrintable(seatName(seat))) << seat;
+        for (const designed::SeatDesign& design : designed::kSeats)
+            QTest::newRow(design.cell.data()) << Seat{design.seat[0] - '0', design.seat[1]};
     }
     void everyCellLiesInTheChartFrameWhereTheDesignPutsIt() {
         QFETCH(Seat, seat);
         // The cell the chart paints for the seat, which the other tests find by its name.
         QWidget* square = agent->window->findChild<SeatChart*>()->cell(seat);
         QCOMPARE(square->objectName(), cellName(seat));
-        const QWidget* frame = agent->control("frPlane");
+        const QWidget* frame = agent->control(controls::kChartFrame);
         QVERIFY(frame->isAncestorOf(square));
         const QRect shownInFrame(square->mapTo(frame, QPoint(0, 0)), square->size());
-        const QRect designed = toPixels(cellTwips(seat));
-        QCOMPARE(shownInFrame, designed);
+        QCOMPARE(shownInFrame, cellPixels(seat));
     }
 
     void cabinPictureLiesUnscaledInTheFrame() {
-        QWidget* picture = agent->control("imgPlane");
-        QCOMPARE(QRect(picture->mapTo(agent->control("frPlane"), QPoint(0, 0)), picture->size()),
+        QWidget* picture = agent->control(controls::kCabinPicture);
+        QCOMPARE(QRect(picture->mapTo(agent->control(controls::kChartFrame), QPoint(0, 0)),
+                       picture->size()),
                  QRect(99, 40, 412, 125));
     }
 
@@ -93,44 +76,59 @@ private slots:
             36);
     }
 
-    void firstWindowAndAisleRequestsTurn1AAnd1BRed() {
-        agent->request("W", {"Check3"});
-        agent->request("A");
-        QCOMPARE(cellsNotGreen(), red("1A 1B"));
-    }
-
-    void refusedRequestsChangeNoCell() {
-        agent->request("", {"Check3"});
-        QCOMPARE(agent->boxes.take().size(), 1);
-        QCOMPARE(cellsNotGreen(), QString());
-        for (int i = 0; i < 18; ++i)
-            agent->request("A");
-        const QString before = cellsNotGreen();
-        agent->request("Late");
-        QCOMPARE(agent->boxes.take(), QStringList{"Tamrix Air: No Aisle Seats Available"});
-        QCOMPARE(cellsNotGreen(), before);
-    }
-
-    void nineWindowRequestsFillTheUpperSideAndTheTenthTakes9D() {
-        for (int i = 0; i < 9; ++i)
-            agent->request("W", {"Check3"});
-        QCOMPARE(cellsNotGreen(), red("1A 2A 3A 4A 5A 6A 7A 8A 9A"));
-        agent->request("W", {"Check3"});
-        QCOMPARE(cellsNotGreen(), red("1A 2A 3A 4A 5A 6A 7A 8A 9A 9D"));
-    }
-
-    void wholeFlightTurnsEveryCellRed() {
-        for (int i = 0; i < 36; ++i)
-            agent->request("P", i < 18 ? QStringList{} : QStringList{"Check3"});
+    // The cells shown red after the requests, and the boxes of the last request.
+    void requestsTurnTheirSeatsRed_data() {
+        QTest::addColumn<Requests>("requests");
+        QTest::addColumn<QStringList>("red");
+        QTest::addColumn<QStringList>("lastBoxes");
+        const auto firstOf = [](const auto& order, std::size_t count) {
+            QStringList seats;
+            for (std::size_t i = 0; i < count; ++i)
+                seats << qtText(order.at(i));
+            return seats;
+        };
+        const auto inRowOrder = [](QStringList seats) {
+            std::sort(seats.begin(), seats.end());
+            return seats;
+        };
+        QTest::newRow("first window and aisle requests take 1A and 1B")
+            << Requests{{1, "window"}, {1, "aisle"}} << QStringList{"1A", "1B"} << QStringList{};
+        QTest::newRow("nine window requests fill the upper side")
+            << Requests{{9, "window"}} << firstOf(designed::kWindowOrder, 9) << QStringList{};
+        QTest::newRow("the tenth window request takes 9D")
+            << Requests{{10, "window"}} << inRowOrder(firstOf(designed::kWindowOrder, 10))
+            << QStringList{};
+        QTest::newRow("a missing name changes no cell")
+            << Requests{{1, "no name"}} << QStringList{}
+            << QStringList{boxSummary(designed::kMissingName)};
+        QTest::newRow("a refused aisle request changes no cell")
+            << Requests{{19, "aisle"}} << inRowOrder(firstOf(designed::kAisleOrder, 18))
+            << QStringList{boxSummary(designed::kNoAisleSeats)};
         QStringList all;
-        for (const Seat& seat : allSeats())
-            all << seatName(seat);
-        QCOMPARE(cellsNotGreen(), red(qPrintable(all.join(' '))));
-        QCOMPARE(agent->boxes.take(), QStringList());
+        for (const designed::SeatDesign& design : designed::kSeats)
+            all << qtText(design.seat);
+        QTest::newRow("a whole flight turns every cell red")
+            << Requests{{18, "aisle"}, {18, "window"}} << all << QStringList{};
+    }
+    void requestsTurnTheirSeatsRed() {
+        QFETCH(Requests, requests);
+        QFETCH(QStringList, red);
+        QFETCH(QStringList, lastBoxes);
+        QStringList boxes;
+        for (const auto& [count, kind] : requests)
+            for (int i = 0; i < count; ++i) {
+                if (kind == "window")
+                    agent->request("W", {controls::kWindowSeatToggle});
+                else
+                    agent->request(kind == "aisle" ? "A" : "");
+                boxes = agent->boxes.take();
+            }
+        QCOMPARE(boxes, lastBoxes);
+        QCOMPARE(cellsNotGreen(), red.isEmpty() ? QString() : "red: " + red.join(' '));
     }
 
     void chartTakesNeitherFocusNorClicks() {
-        agent->request("W", {"Check3"});
+        agent->request("W", {controls::kWindowSeatToggle});
         const QString before = cellsNotGreen();
         for (const Seat& seat : allSeats()) {
             QWidget* square = cell(seat);
@@ -138,7 +136,7 @@ private slots:
             QVERIFY(square->testAttribute(Qt::WA_TransparentForMouseEvents) ||
                     square->parentWidget()->testAttribute(Qt::WA_TransparentForMouseEvents));
         }
-        QWidget* frame = agent->control("frPlane");
+        QWidget* frame = agent->control(controls::kChartFrame);
         QTest::mouseClick(frame, Qt::LeftButton, {}, cell({1, 'B'})->mapTo(frame, QPoint(5, 5)));
         QCOMPARE(cellsNotGreen(), before);
         QCOMPARE(agent->boxes.take(), QStringList());

@@ -8,7 +8,7 @@
 // and withholds maximize and resize.
 
 #include "agent.h"
-#include "expected_window.h"
+#include "shown.h"
 #include "window_size.h"
 
 #include <QMap>
@@ -169,7 +169,9 @@ class WindowManagerTest : public QObject {
         for (const QWidget* control : agent->window->findChildren<QWidget*>())
             if (!control->objectName().isEmpty() && !control->objectName().startsWith("qt_"))
                 seen.geometry.insert(control->objectName(), control->geometry());
-        for (const char* name : {"Label2", "Frame1", "Frame2", "frPlane", "Text2"})
+        for (const char* name :
+             {controls::kBanner, controls::kFeaturesFrame, controls::kCheckoutFrame,
+              controls::kChartFrame, controls::kTicketBox})
             seen.face.insert(name, agent->control(name)->grab().toImage());
         seen.ticket = agent->ticketBox()->toPlainText();
         return seen;
@@ -240,9 +242,9 @@ private slots:
             QSKIP("GNOME's X11 window manager restores a minimized window only for its shell");
         frmMain& window = *agent->window;
         const QSize normalSize = window.size();
-        QCOMPARE(normalSize, QSize(kWindowWidth, kWindowHeight));
-        book("Ann Lee", {"Check3"});
-        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1A (Window)"));
+        QCOMPARE(normalSize, designedWindowSize());
+        book("Ann Lee", {controls::kWindowSeatToggle});
+        QCOMPARE(agent->ticketLines().value(2), designedLabel("1A"));
         const Look before = look();
 
         for (const Qt::WindowStates step : steps) {
@@ -263,7 +265,7 @@ private slots:
                                 .arg(int(window.windowState()))));
 
         book("Bo Ek");
-        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+        QCOMPARE(agent->ticketLines().value(2), designedLabel("1B"));
     }
 
     // What the X11 window manager offers for the window (_NET_WM_ALLOWED_ACTIONS), and what the
@@ -371,13 +373,13 @@ private slots:
             if (box)
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
-        agent->click("Command4"); // with no name: the box that asks for one
-        QCOMPARE(text, QString("Please Enter Passenger Name"));
+        agent->click(controls::kAssignButton); // with no name: the box that asks for one
+        QCOMPARE(text, qtText(designed::kMissingName.text));
         QCOMPARE(maximizedReports > 0,
                  steps.contains(Qt::WindowMaximized) && compositorSetsWindowSize());
 
         book("Ann Lee");
-        QCOMPARE(agent->ticketLines().value(2), QString("Seat 1B (Aisle)"));
+        QCOMPARE(agent->ticketLines().value(2), designedLabel("1B"));
     }
 };
 

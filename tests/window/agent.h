@@ -111,6 +111,15 @@ public:
         click(controls::kAssignButton);
     }
 
+    // Whether every event queued so far has been handled and no message box is open: a box
+    // that the last action opened, at once or from a queued call, is then in boxes.seen.
+    bool settled() {
+        const auto reached = std::make_shared<bool>(false);
+        QTimer::singleShot(0, window.get(), [reached] { *reached = true; });
+        return QTest::qWaitFor(
+            [&] { return *reached && QApplication::activeModalWidget() == nullptr; }, 5000);
+    }
+
     QStringList ticketLines() const { return ticketBox()->toPlainText().split('\n'); }
 
     std::unique_ptr<frmMain> window;

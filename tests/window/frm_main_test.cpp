@@ -518,7 +518,7 @@ private slots:
         QVERIFY(agent->button(controls::kChildToggle)->isChecked());
         QTest::keyClicks(agent->nameBox(), "!");
         QCOMPARE(agent->nameBox()->text(), QString("Late!"));
-        QTest::qWait(20);
+        QVERIFY2(agent->settled(), "a message box stayed open");
         QCOMPARE(agent->boxes.take(), QStringList());
     }
 
@@ -561,7 +561,7 @@ private slots:
         QTest::keyClicks(agent->nameBox(), "Ann");
         QTest::keyClick(agent->nameBox(), Qt::Key_Return);
         QTest::keyClick(agent->nameBox(), Qt::Key_Escape);
-        QTest::qWait(20);
+        QVERIFY2(agent->settled(), "a message box stayed open");
         QCOMPARE(agent->boxes.take(), QStringList());
         QCOMPARE(agent->ticketBox()->toPlainText(), QString());
         QCOMPARE(agent->nameBox()->text(), QString("Ann"));

@@ -1,10 +1,11 @@
 // Thousands of random requests on the real window, across many fresh windows, each checked
 // against the desk model: ticket, message boxes and their titles, enabled and check states, and
-// the painted colour of every seat cell. The seed is printed; TAMRIX_SOAK_SEED repeats a run.
+// the painted colour of every seat cell. Every run takes the same seed, printed, so a failure
+// comes back; TAMRIX_SOAK_SEED=N takes another, TAMRIX_SOAK_SEED=clock one from the clock.
 
 #include "agent.h"
+#include "designed.h"
 #include "desk_model.h"
-#include "expected_window.h"
 #include "seat_chart.h"
 #include "shown.h"
 
@@ -74,6 +75,7 @@ private:
 };
 
 constexpr int kWindows = 40;
+constexpr unsigned kFixedSeed = 20261225;
 
 } // namespace
 
@@ -84,10 +86,14 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void randomRequestsMatchTheDeskModel() {
-        const QByteArray fromEnv = qgetenv("TAMRIX_SOAK_SEED");
-        const unsigned seed = fromEnv.isEmpty()
+        const QByteArray asked = qgetenv("TAMRIX_SOAK_SEED");
+        bool given = false;
+        const unsigned seed = asked.isEmpty() ? kFixedSeed
+                              : asked == "clock"
                                   ? static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch())
-                                  : fromEnv.toUInt();
+                                  : asked.toUInt(&given);
+        QVERIFY2(asked.isEmpty() || asked == "clock" || given,
+                 qPrintable("TAMRIX_SOAK_SEED is \"" + asked + "\", not a number or \"clock\""));
         qInfo("soak seed %u (repeat with TAMRIX_SOAK_SEED=%u)", seed, seed);
         std::mt19937 random(seed);
         Names names(random);
@@ -108,11 +114,12 @@ private slots:
                 const bool child = random() % 3 == 0, meal = random() % 3 == 0;
                 QStringList toggles;
                 if (child)
-                    toggles << "Check1";
+                    toggles << controls::kChildToggle;
                 if (meal)
-                    toggles << "Check2";
+                    toggles << controls::kMealToggle;
                 if (window)
-                    toggles << "Check3"; // a click on the greyed toggle is ignored
+                    toggles
+                        << controls::kWindowSeatToggle; // a click on the greyed toggle is ignored
                 const QString ticketBefore = agent.ticketBox()->toPlainText();
                 agent.request("", toggles);
                 ++requests;
@@ -126,8 +133,8 @@ private slots:
                     const QString message = QString::fromStdString(expected.message);
                     const QString text = message.section(" | ", 0, 0);
                     const QString title = message.section(" | ", 1);
-                    expectedBoxes << (title == "-" ? QString(kUntitledBoxTitle) : title) + ": " +
-                                         text;
+                    expectedBoxes << (title == "-" ? qtText(designed::kApplicationTitle) : title) +
+                                         ": " + text;
                 }
                 // The boxes are read and dismissed while the request waits on them; the wait
                 // is only for a slow poll, and a wrong count is reported below.
@@ -147,19 +154,23 @@ private slots:
                 problems +=
                     difference("name box", agent.nameBox()->text(), booked ? QString() : inBox);
                 const auto state = [](bool enabled) { return enabled ? "enabled" : "greyed"; };
-                problems += difference("Check3", state(agent.button("Check3")->isEnabled()),
-                                       state(model.windowToggleEnabled));
-                problems += difference("Command4", state(agent.button("Command4")->isEnabled()),
+                problems +=
+                    difference(controls::kWindowSeatToggle,
+                               state(agent.button(controls::kWindowSeatToggle)->isEnabled()),
+                               state(model.windowToggleEnabled));
+                problems += difference(controls::kAssignButton,
+                                       state(agent.button(controls::kAssignButton)->isEnabled()),
                                        state(model.assignEnabled));
-                for (const char* name : {"Check1", "Check2", "Check3"})
+                for (const char* name :
+                     {controls::kChildToggle, controls::kMealToggle, controls::kWindowSeatToggle})
                     problems += difference(
                         name, agent.button(name)->isChecked() ? "pressed" : "raised", "raised");
 
-                const QImage chart = agent.control("frPlane")->grab().toImage();
+                const QImage chart = agent.control(controls::kChartFrame)->grab().toImage();
                 for (const Seat& seat : allSeats()) {
                     const QWidget* cell = agent.window->findChild<SeatChart*>()->cell(seat);
                     const QColor painted = chart.pixelColor(
-                        cell->mapTo(agent.control("frPlane"), cell->rect().center()));
+                        cell->mapTo(agent.control(controls::kChartFrame), cell->rect().center()));
                     const bool taken = model.taken.count(seatCode(seat)) > 0;
                     problems += difference("seat " + seatName(seat), colourName(painted),
                                            taken ? "red" : "green");

@@ -30,11 +30,10 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, find, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for)
+from session import (WINDOW_TITLE, Checks, find, private_session, run,  # noqa: E402
+                     accessible_name, start_on_bus, wait_for)
 from input_method_test import FCITX5_PREEDIT, fcitx5_first_candidate, passenger  # noqa: E402
 
-WINDOW_TITLE = "Welcome To Tamrix Air"
 SCREEN = (1280, 720)  # each desktop's screen, in logical pixels
 # The name box (its place in the window, in logical pixels) shows what is typed, and its text
 # cursor blinks while the window has the focus: it is left out where the window is looked for on
@@ -241,9 +240,9 @@ def main():
             running, app = start_on_bus(session, registry, [program], program_env, errors)
             try:
                 window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
-                ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
-                name_box = find(window, "Passenger Name", pyatspi.ROLE_TEXT)
-                assign = find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
+                ticket = find(window, accessible_name("TicketBox"), pyatspi.ROLE_TEXT)
+                name_box = find(window, accessible_name("NameBox"), pyatspi.ROLE_TEXT)
+                assign = find(window, accessible_name("AssignButton"), pyatspi.ROLE_PUSH_BUTTON)
 
                 def window_at():
                     shot = folder / "desktop.png"

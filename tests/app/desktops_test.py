@@ -18,6 +18,7 @@ draws at the exact scale). With a folder, the screenshots at each scale are kept
 Stops everything it started. Run with the system interpreter, which has pyatspi.
 """
 
+import json
 import os
 import re
 import subprocess
@@ -26,12 +27,13 @@ import time
 from pathlib import Path
 
 from screencast import HeadlessMutter
-from session import Checks, find, press, private_session, run, start_on_bus, wait_for
+from session import (CONTROLS, WINDOW_SIZE, WINDOW_TITLE, Checks, booked_ticket, find, pixels,
+                     press, private_session, run, accessible_name, start_on_bus, wait_for)
 
 APP_ID = "com.tamrixair.Reservations"
-WINDOW_TITLE = "Welcome To Tamrix Air"
-DESIGN = (611, 489)  # the window's client area, in logical pixels
-BANNER = (513, 41)  # the banner's size, in logical pixels
+DESIGN = WINDOW_SIZE  # the window's client area, in logical pixels
+BANNER = (pixels(CONTROLS["Banner"]["width"]),
+          pixels(CONTROLS["Banner"]["height"]))  # the banner's size, in logical pixels
 SCALES = [1, 1.25, 1.5, 2]
 SCREEN = (1280, 720)  # each desktop's screen, in logical pixels
 # The name box's text cursor blinks while the window has the focus; it is left out of the
@@ -88,7 +90,7 @@ def kwin_window(session):
 var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < all.length; i++) {
     var w = all[i];
-    if (w.caption.indexOf("Welcome To Tamrix Air") != 0) continue;
+    if (w.caption.indexOf(TITLE) != 0) continue;
     print("desktopFileName=" + w.desktopFileName);
     print("maximizable=" + w.maximizable);
     print("resizeable=" + w.resizeable);
@@ -96,7 +98,7 @@ for (var i = 0; i < all.length; i++) {
     print("icon=" + w.icon);
     print("frame=" + w.frameGeometry.x + "," + w.frameGeometry.y + "," +
           w.frameGeometry.width + "," + w.frameGeometry.height);
-}""")
+}""".replace("TITLE", json.dumps(WINDOW_TITLE)))
     return dict(line.split("=", 1) for line in lines if "=" in line)
 
 
@@ -307,13 +309,13 @@ def main():
             check(now is not None, f"after full screen the window has its design's size "
                   f"again and shows its X11 rendering: it is {last.get('size')}")
 
-        name_box = find(window, "Passenger Name", pyatspi.ROLE_TEXT)
-        ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
+        name_box = find(window, accessible_name("NameBox"), pyatspi.ROLE_TEXT)
+        ticket = find(window, accessible_name("TicketBox"), pyatspi.ROLE_TEXT)
         name_box.queryEditableText().setTextContents("Ann Lee")
         wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
-        press(find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON))
+        press(find(window, accessible_name("AssignButton"), pyatspi.ROLE_PUSH_BUTTON))
         text = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
-        check(text.split("\n")[1:3] == ["Passenger: Ann Lee", "Seat 1B (Aisle)"],
+        check(text.split("\n")[1:3] == booked_ticket("Ann Lee", "1B")[1:3],
               f"after all that a booking writes its ticket: {text!r}")
         session.stop(running)
         session.stop_compositor()

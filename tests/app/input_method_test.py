@@ -15,10 +15,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, find, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for)
+from session import (TICKET, WINDOW_TITLE, Checks, find, private_session, run,  # noqa: E402
+                     accessible_name, start_on_bus, wait_for)
 
-WINDOW_TITLE = "Welcome To Tamrix Air"
 
 # fcitx5's pinyin shows the syllables it has read, spaced, in the box while it composes; a
 # request commits that, as the agent sees it. ibus-libpinyin shows its first candidate instead.
@@ -107,7 +106,7 @@ def start_fcitx5(session, folder):
 
 
 def passenger(ticket):
-    match = re.search(r"^Passenger: (.*)$", ticket, re.M)
+    match = re.search("^" + re.escape(TICKET["passenger"]) + "(.*)$", ticket, re.M)
     return match.group(1) if match else None
 
 
@@ -146,8 +145,8 @@ def main():
             running, app = start_on_bus(session, desktop, [program], environment, errors)
             try:
                 window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
-                ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
-                assign = find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
+                ticket = find(window, accessible_name("TicketBox"), pyatspi.ROLE_TEXT)
+                assign = find(window, accessible_name("AssignButton"), pyatspi.ROLE_PUSH_BUTTON)
                 x_window = wait_for("the window on the X display", lambda: xdotool(
                     "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$").stdout.split())
                 xdotool("windowactivate", "--sync", x_window[-1])

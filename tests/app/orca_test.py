@@ -15,9 +15,10 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import Checks, Session, run, wait_for  # noqa: E402
+from session import (APPLICATION_TITLE, DESIGN, MESSAGES, TICKET, WINDOW_TITLE,  # noqa: E402
+                     Checks, Session, run, seat_label, accessible_name, tab_stops, wait_for)
 
-WINDOW_BOOKINGS = 18  # the window seats of the aircraft
+WINDOW_BOOKINGS = len(DESIGN["cabin"]["window_order"])  # the window seats of the aircraft
 
 
 def report_screen_reader(check, session, speech):
@@ -40,17 +41,28 @@ def orca_version():
 # box's text without Orca 43's period, and reads a flat-review item without its role ("label"),
 # and libatspi 2.56 names a push button's role "button".
 ORCA_48_WORDS = {
-    "Welcome To Tamrix Air frame.": "Welcome To Tamrix Air frame",
-    "Seat 1B (Aisle), taken label.": "Seat 1B (Aisle), taken",
-    "Please Enter Passenger Name.": "Please Enter Passenger Name",
-    "No Window Seats Available.": "No Window Seats Available",
+    f"{WINDOW_TITLE} frame.": f"{WINDOW_TITLE} frame",
+    f"{seat_label('1B')}, taken label.": f"{seat_label('1B')}, taken",
+    MESSAGES["missing_name"]["text"] + ".": MESSAGES["missing_name"]["text"],
+    MESSAGES["no_window_seats"]["text"] + ".": MESSAGES["no_window_seats"]["text"],
 }
 
 
+# What the screen reader says a control of each kind is, after its name.
+ROLE_WORDS = {"NameBox": "text", "TicketBox": "text", "AssignButton": "push button",
+              "ChildToggle": "check box not checked", "MealToggle": "check box not checked",
+              "WindowSeatToggle": "check box not checked"}
+
+
+def focus_words(what, role=None):
+    """What the screen reader says as the focus comes to a control: its name and role."""
+    return f"{accessible_name(what)} {role or ROLE_WORDS[what]}."
+
+
 # Where Tab takes the focus from the name box, and what each stop says.
-TAB_ROUND = ["ASSIGN SEAT push button.", "Ticket text.",
-             "Unattended Child check box not checked.", "Special Meal check box not checked.",
-             "WINDOW SEAT check box not checked.", "Passenger Name text."]
+TAB_ROUND = [focus_words(what) for what in tab_stops()]
+NAME_BOX = focus_words("NameBox")
+ASSIGN = focus_words("AssignButton")
 
 
 class Speech:
@@ -180,7 +192,7 @@ def dismiss_box(title):
     focus_window(title)
     press("space")
     wait_for(f"the box {title!r} to close", lambda: not visible_windows(title), timeout=10)
-    focus_window("Welcome To Tamrix Air")
+    focus_window(WINDOW_TITLE)
 
 
 def run_as_own_user():
@@ -212,9 +224,9 @@ def main():
 
             errors = open(Path(folder) / "program.err", "w")
             running = session.start([program], stderr=errors)
-            focus_window("Welcome To Tamrix Air")
-            speech.expect("Welcome To Tamrix Air frame.")
-            speech.expect("Passenger Name text.")
+            focus_window(WINDOW_TITLE)
+            speech.expect(f"{WINDOW_TITLE} frame.")
+            speech.expect(NAME_BOX)
             check(True, "the window opens with the focus in the name box")
 
             # Tab goes round the controls in the design's order; each says its name and role,
@@ -226,46 +238,47 @@ def main():
 
             # A booking with both extras: its seat, passenger and extras in one line.
             press("Tab", "Tab", "Tab")
-            speech.expect("Unattended Child check box not checked.")
+            speech.expect(focus_words("ChildToggle"))
             press("space")
             speech.expect("checked")
             press("Tab")
-            speech.expect("Special Meal check box not checked.")
+            speech.expect(focus_words("MealToggle"))
             press("space")
             speech.expect("checked")
             press("shift+Tab")
-            speech.expect("Unattended Child check box checked.")
+            speech.expect(focus_words("ChildToggle", "check box checked"))
             press("Tab", "Tab", "Tab")
-            speech.expect("Passenger Name text.")
+            speech.expect(NAME_BOX)
             check(True, "pressed toggles say they are checked")
             type_text("Ann Lee")
             press("Tab")
-            speech.expect("ASSIGN SEAT push button.")
+            speech.expect(ASSIGN)
             start = speech.mark()
             press("space")
             booked = speech.notification()
-            check(booked == "Passenger: Ann Lee, Seat 1B (Aisle), Unattended Child, Special Meal",
+            check(booked == ", ".join([TICKET["passenger"] + "Ann Lee", seat_label("1B"),
+                                       TICKET["child"], TICKET["meal"]]),
                   f"a booking is spoken with its passenger, seat and extras: {booked!r}")
 
             # An empty name: the message box says it once, and nothing else repeats it.
             press("Tab")
             # The screen reader presents the program's events in order, so once a later focus
-            # change is spoken, everything the request before it caused has been.
-            speech.expect("ASSIGN SEAT push button.")
+            # change is accessible_name, everything the request before it caused has been.
+            speech.expect(ASSIGN)
             said = speech.since(start)
             check(sum(u.startswith("notification") for u in said) == 1,
                   f"the booking is spoken once: {said!r}")
             start = speech.mark()
             press("space")
-            speech.expect("alert Tamrix Air Reservations.")
-            speech.expect("Please Enter Passenger Name.")
+            speech.expect(f"alert {APPLICATION_TITLE}.")
+            speech.expect(MESSAGES["missing_name"]["text"] + ".")
             speech.expect("OK push button.")
-            dismiss_box("Tamrix Air Reservations")
-            speech.expect("Passenger Name text.")
+            dismiss_box(APPLICATION_TITLE)
+            speech.expect(NAME_BOX)
             press("Tab")
-            speech.expect("ASSIGN SEAT push button.")
+            speech.expect(ASSIGN)
             said = speech.since(start)
-            check(sum(u.count("Please Enter Passenger Name") for u in said) == 1
+            check(sum(u.count(MESSAGES["missing_name"]["text"]) for u in said) == 1
                   and not any(u.startswith("notification") for u in said),
                   f"a missing name is spoken once, by its message box, and the booking before "
                   f"it is not spoken again: {said!r}")
@@ -274,7 +287,7 @@ def main():
             # Shift+Tab and Tab or by Tab all the way round, and leaving it says nothing of its
             # selection.
             press("shift+Tab")
-            speech.expect("Passenger Name text.")
+            speech.expect(NAME_BOX)
             type_text("Late Window")
             speech.settle()
             # Each stop is waited for: the screen reader passes over a focus that has already
@@ -288,17 +301,17 @@ def main():
                     speech.expect(stop)
                 read = speech.expect(re.compile(""))
                 press("Tab")
-                speech.expect("ASSIGN SEAT push button.")
+                speech.expect(ASSIGN)
                 said = speech.since(start)
                 check(read == speech.words("Late Window selected.")
                       and sum("Late Win" in u for u in said) == 1
                       and not any("unselected" in u for u in said),
                       f"after {route} the name is read whole, once: {said!r}")
                 press("shift+Tab")
-                speech.expect("Passenger Name text.")
+                speech.expect(NAME_BOX)
                 speech.expect("Late Window selected.")
             press("ctrl+a", "BackSpace", "Tab")
-            speech.expect("ASSIGN SEAT push button.")
+            speech.expect(ASSIGN)
 
             # Flat review reads every seat with its state.
             press("KP_Subtract")
@@ -314,17 +327,19 @@ def main():
             # Back up to row B, whose first item is seat 1B, and have that one seat read.
             for _ in range(4):
                 press("KP_Home")
-                if speech.expect(re.compile("")).startswith("Seat 1B"):
+                if speech.expect(re.compile("")).startswith(seat_label("1B")):
                     break
             press("KP_Insert+KP_Begin")
             seat = speech.expect(re.compile("Seat "))
-            check(seat == speech.words("Seat 1B (Aisle), taken label."),
+            check(seat == speech.words(f"{seat_label('1B')}, taken label."),
                   f"flat review reads one seat with its state: {seat!r}")
             press("KP_Subtract")
             speech.expect("Leaving flat review.")
-            check(rows.get("A", "").startswith("Seat 1A (Window), free Seat 2A (Window), free"),
+            row_a = f"{seat_label('1A')}, free {seat_label('2A')}, free"
+            row_b = f"{seat_label('1B')}, taken {seat_label('2B')}, free"
+            check(rows.get("A", "").startswith(row_a),
                   f"flat review reads the free window seats of row A: {rows.get('A')!r}")
-            check(rows.get("B", "").startswith("Seat 1B (Aisle), taken Seat 2B (Aisle), free"),
+            check(rows.get("B", "").startswith(row_b),
                   f"flat review reads seat 1B as taken: {rows.get('B')!r}")
             check(all(len(re.findall(r"Seat \d[A-D] \((Window|Aisle)\), (free|taken)", row)) == 9
                       for row in rows.values()) and len(rows) == 4,
@@ -336,48 +351,49 @@ def main():
                 type_text(name)
                 speech.settle()
                 press("shift+Tab")
-                speech.expect("WINDOW SEAT check box not checked.")
+                speech.expect(focus_words("WindowSeatToggle"))
                 press("space")
                 speech.expect("checked")
                 press("Tab")
-                speech.expect("Passenger Name text.")
+                speech.expect(NAME_BOX)
                 speech.expect(f"{name} selected.")
                 press("Tab")
-                speech.expect("ASSIGN SEAT push button.")
+                speech.expect(ASSIGN)
                 press("space")
 
             press("shift+Tab")
-            speech.expect("Passenger Name text.")
+            speech.expect(NAME_BOX)
             for number in range(1, WINDOW_BOOKINGS + 1):
                 window_request(f"W{number}")
                 booked = speech.notification()
-                if not re.fullmatch(rf"Passenger: W{number}, Seat \w+ \(Window\)", booked):
+                seat = seat_label(DESIGN["cabin"]["window_order"][number - 1])
+                if booked != f"{TICKET['passenger']}W{number}, {seat}":
                     raise AssertionError(f"window booking {number} was spoken as {booked!r}")
             check(True, f"{WINDOW_BOOKINGS} window bookings are spoken")
 
             start = speech.mark()
             window_request("Sold Out")
-            speech.expect("alert Tamrix Air.")
-            speech.expect("No Window Seats Available.")
+            speech.expect(f"alert {MESSAGES['no_window_seats']['title']}.")
+            speech.expect(MESSAGES["no_window_seats"]["text"] + ".")
             speech.expect("OK push button.")
             back = speech.mark()
-            dismiss_box("Tamrix Air")
+            dismiss_box(MESSAGES["no_window_seats"]["title"])
             guidance = speech.notification()
             said = speech.since(start)
-            check(guidance == "Try Selecting Aisle Seat"
-                  and sum(u.count("No Window Seats Available") for u in said) == 1
-                  and not any("Passenger:" in u for u in said),
+            check(guidance == TICKET["try_aisle"]
+                  and sum(u.count(MESSAGES["no_window_seats"]["text"]) for u in said) == 1
+                  and not any(TICKET["passenger"].strip() in u for u in said),
                   f"a sold-out window request speaks its message once, then the guidance, and "
                   f"not the booking before it: {said!r}")
             # The name stays in the box for another try; the box is read again with it whole,
             # before the guidance (Orca 48) or after it (Orca 43).
             def read_again():
                 said = speech.heard_since(back)
-                box = speech.words("Passenger Name text.")
+                box = speech.words(NAME_BOX)
                 return said if box in said[:-1] else None
 
             said = wait_for("the screen reader to read the name box again", read_again)
-            read = said[said.index(speech.words("Passenger Name text.")) + 1]
+            read = said[said.index(speech.words(NAME_BOX)) + 1]
             check(read == speech.words("Sold Out.") and sum("Sold Ou" in u for u in said) == 1,
                   f"back from the box, the name that stays is read whole, once: {said!r}")
 

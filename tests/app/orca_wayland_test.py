@@ -27,7 +27,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from orca_test import (Speech, orca_version, press, report_screen_reader,  # noqa: E402
                        run_as_own_user, type_text, xdotool)
-from session import Checks, Session, find, run, wait_for  # noqa: E402
+from session import (APPLICATION_TITLE, TICKET, WINDOW_TITLE, Checks, Session, find,  # noqa: E402
+                     run, seat_label, accessible_name, wait_for)
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
 
@@ -76,9 +77,9 @@ def name_box_text():
     """The name box's text, as assistive technology reads it over AT-SPI."""
     import pyatspi
     app = next((a for a in pyatspi.Registry.getDesktop(0)
-                if a is not None and a.name == "Tamrix Air Reservations"), None)
-    box = app and (find(app, "Passenger Name", pyatspi.ROLE_TEXT)
-                   or find(app, "Passenger Name", pyatspi.ROLE_ENTRY))
+                if a is not None and a.name == APPLICATION_TITLE), None)
+    box = app and (find(app, accessible_name("NameBox"), pyatspi.ROLE_TEXT)
+                   or find(app, accessible_name("NameBox"), pyatspi.ROLE_ENTRY))
     if box is None:
         raise AssertionError("the name box is not on the accessibility bus")
     return box.queryText().getText(0, -1)
@@ -146,9 +147,9 @@ def main():
             # The program as a native Wayland client, with no X display to fall back on.
             errors = open(Path(folder) / "program.err", "w")
             running = session.start([program], env=session.wayland_environment(), stderr=errors)
-            speech.expect("Welcome To Tamrix Air frame.", timeout=20)
-            speech.expect("Passenger Name text.")
-            check(True, "the Wayland window opens, spoken, with the focus in the name box")
+            speech.expect(f"{WINDOW_TITLE} frame.", timeout=20)
+            speech.expect(f"{accessible_name('NameBox')} text.")
+            check(True, "the Wayland window opens, accessible_name, with the focus in the name box")
 
             # Real keys on the virtual display go to mutter's window, and from mutter to the
             # program and, through the keyboard monitor, to the screen reader.
@@ -160,11 +161,11 @@ def main():
             check(in_order(NAME_ECHO, echo), f"the keys typed are echoed as typed: {echo!r}")
             speech.settle()
             press("Tab")
-            speech.expect("ASSIGN SEAT push button.")
+            speech.expect(f"{accessible_name('AssignButton')} push button.")
             check(True, "Tab to the button says its name and role")
             press("space")
             booked = speech.notification()
-            check(booked == "Passenger: Ann Lee, Seat 1B (Aisle)",
+            check(booked == f"{TICKET['passenger']}Ann Lee, {seat_label('1B')}",
                   f"the booking typed with real keys is spoken: {booked!r}")
 
             # The screen reader's own keys: mutter keeps them from the program for it. The

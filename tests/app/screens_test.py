@@ -15,8 +15,8 @@ import sys
 import time
 from pathlib import Path
 
-from session import (Checks, find, press, private_session, run, start_on_bus, wait_for,
-                     weston_screenshot, weston_toplevel)
+from session import (WINDOW_TITLE, Checks, accessible_name, find, press, private_session, run,
+                     start_on_bus, wait_for, weston_screenshot, weston_toplevel)
 
 APP_ID = "com.tamrixair.Reservations"
 WIDTH, HEIGHT = 1280, 1024
@@ -185,12 +185,12 @@ def main():
         view = wait_for("the window on screen 1", lambda: (lambda v: v and v["outputs"] == [1]
                                                           and v)(weston_toplevel(environment,
                                                                                  APP_ID)))
-        main_window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
-        name_box = find(main_window, "Passenger Name", pyatspi.ROLE_TEXT)
-        ticket = find(main_window, "Ticket", pyatspi.ROLE_TEXT)
+        main_window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
+        name_box = find(main_window, accessible_name("NameBox"), pyatspi.ROLE_TEXT)
+        ticket = find(main_window, accessible_name("TicketBox"), pyatspi.ROLE_TEXT)
         name_box.queryEditableText().setTextContents("Ann Lee")
         wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
-        press(find(main_window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON))
+        press(find(main_window, accessible_name("AssignButton"), pyatspi.ROLE_PUSH_BUTTON))
         booked = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
 
         shots = [shows_drawings(1)]

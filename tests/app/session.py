@@ -20,6 +20,49 @@ import time
 from pathlib import Path
 
 
+# The design as every test expects it, written out once for the C++ tests, these and the
+# autopkgtest (tests/common/design.json): the cabin, the message and ticket texts, the window's
+# caption and Tab order, and each control by what it is (CONTROLS["AssignButton"]), with its name
+# in the design ("Command4") and the name assistive technology is given for it.
+DESIGN = json.loads((Path(__file__).resolve().parents[1] / "common" / "design.json").read_text())
+CONTROLS = {control["id"]: control for control in DESIGN["controls"]}
+WINDOW_TITLE = DESIGN["window"]["caption"]
+APPLICATION_TITLE = DESIGN["window"]["application_title"]
+MESSAGES = DESIGN["messages"]
+TICKET = DESIGN["ticket"]
+
+
+def pixels(twips):
+    """A length of the design in pixels at 96 dpi: 15 twips to the pixel, rounded half up."""
+    return (2 * twips + 15) // 30
+
+
+WINDOW_SIZE = (pixels(DESIGN["window"]["width"]), pixels(DESIGN["window"]["height"]))
+
+
+def accessible_name(what):
+    """The name a screen reader is given for a control, by what it is ('NameBox')."""
+    return CONTROLS[what]["accessible"]
+
+
+def seat_label(seat):
+    """The seat's label, "Seat 1B (Aisle)" for "1B"."""
+    return next(design["label"] for design in DESIGN["cabin"]["seats"] if design["seat"] == seat)
+
+
+def booked_ticket(name, seat, child=False, meal=False):
+    """The lines of a booked ticket."""
+    return [TICKET["star_rule"], TICKET["passenger"] + name, seat_label(seat),
+            TICKET["child"] if child else "", TICKET["meal"] if meal else "", TICKET["star_rule"]]
+
+
+def tab_stops():
+    """Where each Tab from the name box leads, back round to it, by what each control is."""
+    by_name = {control["name"]: what for what, control in CONTROLS.items()}
+    order = DESIGN["window"]["tab_order"]
+    return [by_name[name] for name in order[1:] + order[:1]]
+
+
 def run(argv, timeout=15, **kwargs):
     """subprocess.run with a time limit: a tool that hangs fails the test with a message that
     names it, and the test's cleanup still runs."""
@@ -120,7 +163,7 @@ def start_on_bus(session, desktop, argv, env, errors):
             errors.seek(0)
             raise AssertionError(f"the program stopped: {errors.read().strip()}")
         return next((a for a in desktop
-                     if a is not None and a.name == "Tamrix Air Reservations"), None)
+                     if a is not None and a.name == APPLICATION_TITLE), None)
 
     return running, wait_for("the program on the accessibility bus", on_the_bus)
 

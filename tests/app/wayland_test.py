@@ -16,10 +16,10 @@ import re
 import subprocess
 import sys
 
-from session import (Checks, find, press, private_session, run, start_on_bus, wait_for, walk,
-                     weston_screenshot, weston_toplevel)
+from session import (APPLICATION_TITLE, MESSAGES, WINDOW_SIZE, WINDOW_TITLE, Checks, booked_ticket,
+                     find, press, private_session, run, accessible_name, start_on_bus, wait_for,
+                     walk, weston_screenshot, weston_toplevel)
 
-WINDOW_TITLE = "Welcome To Tamrix Air"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 # The name box's text cursor, in the window, blinks while the window has the focus; it is left
 # out of the comparison.
@@ -141,7 +141,8 @@ def main():
               f"wayland: the app id {view['app_id']!r} is the desktop entry's name")
         check(view["title"] == WINDOW_TITLE, f"wayland: the window is titled {view['title']!r}")
         left, top, width, height = view["content"]
-        check((width, height) == (611, 489), f"wayland: the window's content is {width} x {height}")
+        check((width, height) == WINDOW_SIZE,
+              f"wayland: the window's content is {width} x {height}, the design's {WINDOW_SIZE}")
 
         last = {}
 
@@ -158,25 +159,25 @@ def main():
 
         # Over AT-SPI: the missing-name box, then a booking.
         main_window = wait_for("the main window", lambda: find(app, WINDOW_TITLE))
-        name_box = find(main_window, "Passenger Name", pyatspi.ROLE_TEXT)
-        assign = find(main_window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON)
-        ticket = find(main_window, "Ticket", pyatspi.ROLE_TEXT)
+        name_box = find(main_window, accessible_name("NameBox"), pyatspi.ROLE_TEXT)
+        assign = find(main_window, accessible_name("AssignButton"), pyatspi.ROLE_PUSH_BUTTON)
+        ticket = find(main_window, accessible_name("TicketBox"), pyatspi.ROLE_TEXT)
 
         press(assign)
-        box = wait_for("the missing-name box", lambda: find(app, "Tamrix Air Reservations",
+        box = wait_for("the missing-name box", lambda: find(app, APPLICATION_TITLE,
                                                              pyatspi.ROLE_ALERT))
         said = [node.name for node in walk(box) if node.name]
-        check("Please Enter Passenger Name" in said,
+        check(MESSAGES["missing_name"]["text"] in said,
               f"wayland: the box with no name says so: {said!r}")
         press(find(box, "OK", pyatspi.ROLE_PUSH_BUTTON))
-        wait_for("the box to close", lambda: find(app, "Tamrix Air Reservations",
+        wait_for("the box to close", lambda: find(app, APPLICATION_TITLE,
                                                   pyatspi.ROLE_ALERT) is None)
 
         name_box.queryEditableText().setTextContents("Ann Lee")
         wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == "Ann Lee")
         press(assign)
         text = wait_for("the ticket", lambda: ticket.queryText().getText(0, -1) or None)
-        check(text.split("\n")[1:3] == ["Passenger: Ann Lee", "Seat 1B (Aisle)"],
+        check(text.split("\n")[1:3] == booked_ticket("Ann Lee", "1B")[1:3],
               f"wayland: a booking over AT-SPI writes its ticket: {text!r}")
         check(wayland.poll() is None, "wayland: the program is still running")
 

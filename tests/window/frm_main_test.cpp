@@ -672,8 +672,8 @@ private slots:
     // the box's own font and colour, not red 30-point bold.
     void htmlClipboardPastesAsPlainText_data() {
         QTest::addColumn<QString>("box");
-        QTest::newRow("ticket box") << "Text2";
-        QTest::newRow("name box") << "Text1";
+        QTest::newRow("ticket box") << controls::kTicketBox;
+        QTest::newRow("name box") << controls::kNameBox;
     }
     void htmlClipboardPastesAsPlainText() {
         QFETCH(QString, box);

@@ -331,7 +331,9 @@ private slots:
         const QString hints =
             QString(xprop({"-id", QString::number(agent->window->winId()), "WM_NORMAL_HINTS"})
                         .value_or(""));
-        const QString size = QString("%1 by %2").arg(kWindowWidth).arg(kWindowHeight);
+        const QString size = QString("%1 by %2")
+                                 .arg(designedWindowSize().width())
+                                 .arg(designedWindowSize().height());
         for (const char* bound : {"minimum", "maximum"})
             QVERIFY2(hints.contains(QString("program specified %1 size: %2").arg(bound, size)),
                      qPrintable(QString("WM_NORMAL_HINTS give no %1 size of %2: %3")

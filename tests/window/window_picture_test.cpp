@@ -126,14 +126,16 @@ class WindowPictureTest : public AgentTest {
     // ASSIGN SEAT greyed, "Late" in the name box, "Flight is Full" on the ticket.
     void fillTheFlight() {
         for (int i = 0; i < 36; ++i)
-            agent->request("P" + QString::number(i), i % 2 ? QStringList{"Check3"} : QStringList{});
-        agent->request("Late", {"Check3"});
-        agent->click("Command4");
-        agent->click("Command4");
+            agent->request("P" + QString::number(i),
+                           i % 2 ? QStringList{controls::kWindowSeatToggle} : QStringList{});
+        agent->request("Late", {controls::kWindowSeatToggle});
+        agent->click(controls::kAssignButton);
+        agent->click(controls::kAssignButton);
         QCOMPARE(agent->boxes.take(), QStringList({"Tamrix Air: No Window Seats Available",
                                                    "Tamrix Air: No Aisle Seats Available",
                                                    "Tamrix Air: No Seats Available"}));
-        QVERIFY(!agent->button("Check3")->isEnabled() && !agent->button("Command4")->isEnabled());
+        QVERIFY(!agent->button(controls::kWindowSeatToggle)->isEnabled() &&
+                !agent->button(controls::kAssignButton)->isEnabled());
         // The offscreen platform leaves no window active once the last box has closed; a window
         // manager would give the activation back.
         agent->window->activateWindow();

@@ -2,6 +2,7 @@
 #include "frm_main.h"
 #include "identity.h"
 #include "output_scale.h"
+#include "paint_threads.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 } // namespace
 
 int main(int argc, char* argv[]) {
+    keepPaintingOnThisThread();
     setUpFontconfig();
     const QVariantMap launch = launchPlatformData();
     const QtMessageHandler previous = qInstallMessageHandler(startupMessages);

@@ -3,6 +3,7 @@
 #include "identity.h"
 #include "output_scale.h"
 #include "paint_threads.h"
+#include "refusals.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ QString startupComplaint;
 // While the toolkit opens the display, its complaints are held back: where no display can be
 // opened the agent gets one clear line, with the toolkit's reason, instead of its abort.
 void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    stopIfThreadRefused(message);
     if (type != QtFatalMsg) {
         if (startupComplaint.isEmpty()) // the first says why, the later ones only follow from it
             startupComplaint = message;
@@ -33,6 +35,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 } // namespace
 
 int main(int argc, char* argv[]) {
+    stopWhenTheSystemRefuses();
     keepPaintingOnThisThread();
     setUpFontconfig();
     const QVariantMap launch = launchPlatformData();

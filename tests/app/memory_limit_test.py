@@ -3,13 +3,15 @@
 A site sets its desks' session limits (`ulimit -v`) a little above what a program needs to start.
 Starts a private session (a virtual X display, a D-Bus session bus and the AT-SPI bus) and, at 1x
 and at QT_SCALE_FACTOR=2, finds by halving the least address space the program starts in (its
-window shown and on the accessibility bus), then starts it under that limit plus 16 MiB and books
-all 36 seats with real keys and clicks through the X server (xdotool): every other booking a
-window seat, whose toggle is clicked first, so that its face draws the focus ring. Each booking is
-read back from the seat chart over AT-SPI. Every start of the search must show the window or stop
-within its bound, and every booking must happen within its bound: a program that waits for a
-thread the system refused fails here, saying at which booking and what it was doing. Run with the
-system interpreter, which has pyatspi: memory_limit_test.py PROGRAM SCREEN_CHECK
+window shown, painted and on the accessibility bus), then starts it under that limit plus 16 MiB
+and books all 36 seats with real keys and clicks through the X server (xdotool): every other
+booking a window seat, whose toggle is clicked first, so that its face draws the focus ring. Each
+booking is read back from the seat chart over AT-SPI, and the program must have started no thread
+while booking, since one the system refused then would end the flight. Every start of the search
+must put the window on the screen or stop within its bound, and every booking must happen within
+its bound: a program that waits for a thread the system refused fails here, saying at which
+booking and what it was doing. Run with the system interpreter, which has pyatspi:
+memory_limit_test.py PROGRAM SCREEN_CHECK
 """
 
 import os
@@ -43,8 +45,8 @@ BANNER_BLUE = "#0000ff"
 WINDOW_ORDER = [f"{row}A" for row in range(1, 10)] + [f"{row}D" for row in range(9, 0, -1)]
 AISLE_ORDER = [f"{row}B" for row in range(1, 10)] + [f"{row}C" for row in range(9, 0, -1)]
 
-# Each row: its name and the scale factor the program gets (None: the screen's own, 1).
-SCALES = [("1x", None), ("2x", "2")]
+# The scale factors the program gets (None: the screen's own, 1).
+SCALES = [None, "2"]
 
 
 def limited(limit):
@@ -267,7 +269,7 @@ def main():
         session.open(screen="2560x1600x24")
         import pyatspi  # only now: it connects to the session opened above
         desktop = pyatspi.Registry.getDesktop(0)
-        for name, scale in SCALES:
+        for scale in SCALES:
             least = least_start(session, desktop, tools, scale, check)
             book_the_flight(session, desktop, tools, scale, least + HEADROOM, check)
 

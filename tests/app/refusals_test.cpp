@@ -19,6 +19,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 QStringList passedOn;
 
 void recordMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
@@ -54,14 +60,13 @@ void runOutOfMemoryUncaught() {
 } // namespace
 
 TEST(Refusals, ARefusedThreadEndsTheRunWithOneLine) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
-#else
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP()
+            << "AddressSanitizer's shadow memory does not fit under an address-space limit";
     EXPECT_EXIT(
         startAThreadWithoutRoomForIt(), testing::ExitedWithCode(1),
         "^tamrix-air: cannot go on: the system refused a thread \\(.+\\); the session's memory "
         "or process limit is too low for the program\n$");
-#endif
 }
 
 TEST(Refusals, MemoryThatRanOutUncaughtEndsTheRunWithOneLine) {

@@ -30,7 +30,7 @@ int threadCount() {
 
 // WINDOW SEAT pressed with the pointer, so that it has the focus, as the agent leaves it.
 QImage focusedWindowSeat(Agent& agent) {
-    QPushButton* windowSeat = agent.button("Check3");
+    QPushButton* windowSeat = agent.button(controls::kWindowSeatToggle);
     QTest::mouseClick(windowSeat, Qt::LeftButton);
     if (!windowSeat->hasFocus())
         return {};

@@ -283,6 +283,54 @@ class Session:
             capture_output=True, text=True)
         return "boolean true" in reply.stdout
 
+    def restart_accessibility_bus(self):
+        """Stops the AT-SPI bus launcher, the bus it runs and the registry on that bus, by PID,
+        as a session that loses them does, and starts the launcher again; returns once the new
+        bus answers. Clients of the old bus (pyatspi in this process too) are left on a dead
+        connection."""
+        launcher = next(p for p in self.processes if p.args[0] == bus_launcher())
+        address = run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                       "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                      capture_output=True, text=True, check=True).stdout.strip()
+        registry = run(["dbus-send", f"--bus={address}", "--print-reply=literal",
+                        "--dest=org.freedesktop.DBus", "/", "org.freedesktop.DBus."
+                        "GetConnectionUnixProcessID", "string:org.a11y.atspi.Registry"],
+                       capture_output=True, text=True).stdout.split()
+        # The bus is the launcher's child; the registry, started by that bus, is nobody's.
+        pids = [int(registry[-1])] if registry else []
+        pids += self._children(launcher.pid)
+        self.stop(launcher)
+        self.processes.remove(launcher)
+        for pid in pids:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
+        wait_for("the old accessibility bus and registry to stop",
+                 lambda: all(map(self._gone, pids)), timeout=5)
+        wait_for("the accessibility bus to leave", lambda: not self.a11y_bus_is_up(), timeout=5)
+        self.start([bus_launcher()], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the new accessibility bus", self.a11y_bus_is_up)
+
+    @staticmethod
+    def _gone(pid):
+        """Whether the process has ended; one that is not ours stays a zombie until its new
+        parent reaps it."""
+        try:
+            return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
+
+    @staticmethod
+    def _children(pid):
+        children = []
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                fields = stat.read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                children.append(int(stat.parent.name))
+        return children
+
     def set_screen_reader_flag(self):
         """Says on the accessibility bus that a screen reader runs, as a desktop does when one
         is turned on; programs that start afterwards export their tree for it."""
@@ -628,17 +676,7 @@ class Session:
         """The processes the session bus started on request (a desktop's services), which
         stop with it only if told."""
         bus = next((p for p in self.processes if p.args[0] == "dbus-daemon"), None)
-        if bus is None:
-            return []
-        children = []
-        for stat in Path("/proc").glob("[0-9]*/stat"):
-            try:
-                fields = stat.read_text().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[1]) == bus.pid:
-                children.append(int(stat.parent.name))
-        return children
+        return [] if bus is None else self._children(bus.pid)
 
     def x11_rendering(self, program, screen_check, path, title, env=None):
         """What the program's window, titled so, shows under X11 with no window manager, once

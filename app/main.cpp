@@ -1,3 +1,4 @@
+#include "accessibility_bus.h"
 #include "fontconfig_setup.h"
 #include "frm_main.h"
 #include "identity.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[]) {
     if (instance.runsElsewhere())
         return instance.handOver(launch);
     followOutputScales(app);
+    followAccessibilityBus(app);
 
     frmMain window;
     instance.serve(&window);

@@ -1,0 +1,28 @@
+#pragma once
+// Puts the program back on the accessibility bus when the AT-SPI bus restarts.
+//
+// Qt joins the AT-SPI bus once. Measured on Qt 6.4.2 (Debian 12) and 6.8.2 (Debian 13): when the
+// bus launcher and its registry stop and start again, the program keeps a dead connection and
+// never joins the new bus, so no screen reader finds it for the rest of the run; setting
+// IsEnabled or ScreenReaderEnabled on the new bus does not help. Upstream qtbase,
+// src/gui/accessible/linux: the connection object (DBusConnection in 6.4, QAtSpiDBusConnection
+// in 6.8) acts on the bus coming back only when the enabled state it last saw differs, which it
+// still holds as true; its connectA11yBus() asks QDBusConnection::connectToBus() under the fixed
+// name "a11y", which hands back the dead connection of that name; and QSpiAccessibleBridge
+// registers its objects and embeds the application in the registry once only (updateStatus()).
+// No report of this stands in Qt's tracker as of 6.8.2.
+//
+// So when org.a11y.Bus comes back on the session bus and the toolkit's connection is dead, the
+// dead name is let go, the toolkit's own connection object is made to connect again by its slot
+// (so its events go to the new bus), and the toolkit's bridge objects are registered on the new
+// connection and the application embedded in the new registry, as the toolkit did at the start.
+// The toolkit's objects are reached through public API only: the dead connection still lists
+// what was registered on it, and the connection object is recognised by its slot when one of its
+// children gets an event. Where the toolkit has joined the new bus by itself, nothing is done.
+// The test app.atspi_bus_restart.toolkit runs the toolkit without this and fails once a release
+// of Qt no longer needs it.
+
+class QCoreApplication;
+
+// Has the program join the accessibility bus again each time it restarts.
+void followAccessibilityBus(QCoreApplication& app);

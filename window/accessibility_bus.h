@@ -10,7 +10,7 @@
 // still holds as true; its connectA11yBus() asks QDBusConnection::connectToBus() under the fixed
 // name "a11y", which hands back the dead connection of that name; and QSpiAccessibleBridge
 // registers its objects and embeds the application in the registry once only (updateStatus()).
-// No report of this stands in Qt's tracker as of 6.8.2.
+// qtbase's later sources connect the same way, and no report of the fault was found upstream.
 //
 // So when org.a11y.Bus comes back on the session bus and the toolkit's connection is dead, the
 // dead name is let go, the toolkit's own connection object is made to connect again by its slot
@@ -19,6 +19,9 @@
 // The toolkit's objects are reached through public API only: the dead connection still lists
 // what was registered on it, and the connection object is recognised by its slot when one of its
 // children gets an event. Where the toolkit has joined the new bus by itself, nothing is done.
+// One part stays on the old bus, out of reach of public API: the toolkit's application adaptor
+// forwards keys to the registry's keystroke listeners through a copy of the dead connection,
+// which refuses them, so keys reach the window as before but not those listeners.
 // The test app.atspi_bus_restart.toolkit runs the toolkit without this and fails once a release
 // of Qt no longer needs it.
 

@@ -19,9 +19,11 @@
 // The toolkit's objects are reached through public API only: the dead connection still lists
 // what was registered on it, and the connection object is recognised by its slot when one of its
 // children gets an event. Where the toolkit has joined the new bus by itself, nothing is done.
-// One part stays on the old bus, out of reach of public API: the toolkit's application adaptor
-// forwards keys to the registry's keystroke listeners through a copy of the dead connection,
-// which refuses them, so keys reach the window as before but not those listeners.
+// One part of the toolkit stays on the old bus, out of reach: its application adaptor hands
+// keys to the registry's keystroke listeners (a screen reader's commands) through a copy of
+// the dead connection. Once back, the program takes that adaptor's event filter off and does
+// its work itself: each key goes to the listeners first, and to the window unless one takes it;
+// window activations go to the toolkit's adaptor as the filter would have sent them.
 // The test app.atspi_bus_restart.toolkit runs the toolkit without this and fails once a release
 // of Qt no longer needs it.
 

@@ -5,8 +5,9 @@ runs, a program is started and found over AT-SPI; then the bus launcher, its bus
 are stopped and started again, and a new AT-SPI client looks for the program on the new bus.
 
   program: the reservations program books a seat, joins the new bus within a few seconds, books
-           another seat there, and its ticket, seat chart and events read back over AT-SPI;
-           twice over, since the bus may restart again.
+           another seat there with keys typed through the X server, and the keys, the text
+           events, the ticket and the seat chart are heard and read over AT-SPI; twice over,
+           since the bus may restart again.
   toolkit: a window of the toolkit alone, without the program's correction
            (window/accessibility_bus.cpp), must still be lost; once a release of Qt joins the
            new bus by itself, this fails and says the correction can end at that release.
@@ -51,18 +52,33 @@ def client(application, name=None):
         window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
         ticket = find(window, "Ticket", pyatspi.ROLE_TEXT)
         name_box = find(window, "Passenger Name", pyatspi.ROLE_TEXT)
-        # What a screen reader hears of the name typed: the events the program sends to the bus.
-        heard = []
+        # What a screen reader hears of the name typed through the X server: the keys, which
+        # the toolkit hands to the registry's keystroke listeners, and the box's text events.
+        keys, events = [], []
         pyatspi.Registry.registerEventListener(
-            lambda event: heard.append((event.type, event.any_data)), "object:text-changed")
-        name_box.queryEditableText().setTextContents(name)
-        wait_for("the typed name", lambda: name_box.queryText().getText(0, -1) == name)
+            lambda event: events.append((event.type, event.any_data)), "object:text-changed")
+        pyatspi.Registry.registerKeystrokeListener(
+            lambda key: keys.append(key.event_string) and False, kind=(pyatspi.KEY_PRESSED_EVENT,),
+            mask=pyatspi.allModifiers(), synchronous=True, preemptive=True)
         loop = GLib.MainContext.default()
-        began = time.monotonic()
-        while time.monotonic() - began < REJOIN_SECONDS and not heard:
-            loop.iteration(False)
-            time.sleep(0.02)
-        seen["heard"] = [f"{kind} {text!r}" for kind, text in heard]
+
+        def pump(until):
+            began = time.monotonic()
+            while time.monotonic() - began < REJOIN_SECONDS and not until():
+                loop.iteration(False)
+                time.sleep(0.01)
+
+        x_window = run(["xdotool", "search", "--onlyvisible", "--name", "Welcome To Tamrix Air"],
+                       capture_output=True, text=True).stdout.split()[0]
+        run(["xdotool", "windowfocus", "--sync", x_window], check=True)
+        typing = subprocess.Popen(["xdotool", "type", "--delay", "20", name])
+        pump(lambda: typing.poll() is not None)
+        pump(lambda: name_box.queryText().getText(0, -1) == name and
+             "".join(text for _, text in events) == name and
+             len([key for key in keys if key]) >= len(name))
+        seen["typed"] = name_box.queryText().getText(0, -1)
+        seen["keys"] = [key for key in keys if key]
+        seen["events"] = [[kind, str(text)] for kind, text in events]
         press(find(window, "ASSIGN SEAT", pyatspi.ROLE_PUSH_BUTTON))
         seen["ticket"] = wait_for("the ticket", lambda: (
             lambda text: f"Passenger: {name}" in text and text)(ticket.queryText().getText(0, -1)),
@@ -103,10 +119,22 @@ def ticket(name, seat):
     return [STAR_RULE, f"Passenger: {name}", seat, "", "", STAR_RULE]
 
 
+def heard(check, seen, name):
+    """Checks what a screen reader heard of the name typed."""
+    check(seen["typed"] == name, f"the name typed is in the box: {seen['typed']!r}")
+    keys = [key.replace("space", " ") for key in seen["keys"]]
+    check("".join(keys) == name,
+          f"the registry's keystroke listener hears each key: {seen['keys']!r}")
+    inserted = "".join(text for kind, text in seen["events"] if kind.endswith(":insert"))
+    check(inserted == name,
+          f"the box's text events reach the bus, inserting {inserted!r}")
+
+
 def program_case(check, session, program):
     application = "Tamrix Air Reservations"
     running = session.start([program], stderr=subprocess.DEVNULL)
     first = on_the_bus(application, running, "Ann Lee")
+    heard(check, first, "Ann Lee")
     check(first.get("ticket") == ticket("Ann Lee", "Seat 1B (Aisle)"),
           f"before the restart a booking reads back: {first.get('ticket')!r}")
 
@@ -121,9 +149,7 @@ def program_case(check, session, program):
             return
         check(again["ticket"] == ticket(name, seat),
               f"a booking made over the new bus reads back: {again['ticket']!r}")
-        check(f"object:text-changed:insert {name!r}" in again["heard"],
-              f"the program's events reach the new bus: the name typed is heard as "
-              f"{again['heard']!r}")
+        heard(check, again, name)
         taken.append(f"{seat}, taken")
         check(again["taken"] == taken,
               f"the seat chart keeps the earlier bookings and has the new one: "

@@ -14,9 +14,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QQueue>
 #include <QString>
 #include <QTimer>
+
+#include <deque>
+#include <memory>
 
 namespace {
 
@@ -230,18 +232,20 @@ private:
         constexpr int kListenersMs = 100; // a listener that does not answer holds no key longer
         auto* answer = new QDBusPendingCallWatcher(
             QDBusConnection(kConnectionName).asyncCall(question, kListenersMs), this);
-        auto* copy = new QKeyEvent(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
-                                   key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
-                                   key.isAutoRepeat(), key.count());
-        QPointer<QObject> receiver(target);
+        m_heldKeys.push_back(
+            {target, std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(),
+                                                 key.nativeScanCode(), key.nativeVirtualKey(),
+                                                 key.nativeModifiers(), key.text(),
+                                                 key.isAutoRepeat(), key.count())});
+        // The answers come back in the order the keys were asked about.
         connect(answer, &QDBusPendingCallWatcher::finished, this,
-                [receiver, copy](QDBusPendingCallWatcher* call) {
+                [this](QDBusPendingCallWatcher* call) {
                     call->deleteLater();
                     const QDBusPendingReply<bool> taken = *call;
-                    if (receiver.isNull() || (taken.isValid() && taken.value()))
-                        delete copy;
-                    else
-                        QCoreApplication::postEvent(receiver, copy);
+                    HeldKey held = std::move(m_heldKeys.front());
+                    m_heldKeys.pop_front();
+                    if (!held.receiver.isNull() && !(taken.isValid() && taken.value()))
+                        QCoreApplication::postEvent(held.receiver, held.key.release());
                 });
         return true;
     }
@@ -250,6 +254,11 @@ private:
     QPointer<QObject> m_adaptor;
     QPointer<QObject> m_toolkitKeys;
     QTimer* m_listeners = new QTimer(this);
+    struct HeldKey {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QKeyEvent> key;
+    };
+    std::deque<HeldKey> m_heldKeys;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -11,11 +12,12 @@
 #include <QDBusVirtualObject>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
+#include <QVariant>
 
 #include <deque>
 #include <memory>
@@ -100,169 +102,160 @@ bool hasConnectSlot(const QObject* object) {
     return object != nullptr && object->metaObject()->indexOfMethod(kConnectSlot) >= 0;
 }
 
-class BusFollower : public QObject {
-public:
-    explicit BusFollower(QCoreApplication& app) : QObject(&app) {
-        auto* watcher = new QDBusServiceWatcher(kBusService, QDBusConnection::sessionBus(),
-                                                QDBusServiceWatcher::WatchForRegistration, this);
-        // Queued, so that the toolkit's own watcher has seen the bus come back first.
-        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &BusFollower::busCameBack,
-                Qt::QueuedConnection);
-        m_listeners->setSingleShot(true);
-        m_listeners->setInterval(0);
-        connect(m_listeners, &QTimer::timeout, this, &BusFollower::listenersChanged);
-        app.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (m_toolkitConnection.isNull() &&
-            (event->type() == QEvent::MetaCall || event->type() == QEvent::ChildAdded)) {
-            if (hasConnectSlot(watched))
-                m_toolkitConnection = watched;
-            else if (hasConnectSlot(watched->parent()))
-                m_toolkitConnection = watched->parent();
-        }
-        if (m_adaptor.isNull() || !event->spontaneous())
-            return false;
-        switch (event->type()) {
-        case QEvent::WindowActivate:
-        case QEvent::WindowDeactivate:
-            QMetaObject::invokeMethod(m_adaptor, "windowActivated", Qt::DirectConnection,
-                                      Q_ARG(QObject*, watched),
-                                      Q_ARG(bool, event->type() == QEvent::WindowActivate));
-            return false;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return heldForListeners(watched, *static_cast<QKeyEvent*>(event));
-        default:
-            return false;
-        }
-    }
-
-private:
-    void busCameBack() {
-        if (m_toolkitConnection.isNull() || QDBusConnection(kConnectionName).isConnected())
-            return;
-        const QDBusMessage question =
-            QDBusMessage::createMethodCall(kBusService, QStringLiteral("/org/a11y/bus"),
-                                           kBusService, QStringLiteral("GetAddress"));
-        auto* answer =
-            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(question), this);
-        connect(answer, &QDBusPendingCallWatcher::finished, this,
-                [this](QDBusPendingCallWatcher* call) {
-                    call->deleteLater();
-                    const QDBusPendingReply<QString> address = *call;
-                    if (address.isValid())
-                        join(address.value());
-                });
-    }
-
-    void join(const QString& address) {
-        QDBusConnection dead(kConnectionName);
-        if (dead.isConnected() || m_toolkitConnection.isNull())
-            return;
-        // The dead connection still lists what the toolkit registered on it.
-        QObject* cache = dead.objectRegisteredAt(kCachePath);
-        QObject* bridge = dead.objectRegisteredAt(kEventControllerPath);
-        auto* adaptor = qobject_cast<QDBusVirtualObject*>(dead.objectRegisteredAt(kAccessiblePath));
-        if (cache == nullptr || bridge == nullptr || adaptor == nullptr)
-            return;
-
-        // Else the toolkit's connectToBus() under the same name hands back the dead connection.
-        QDBusConnection::disconnectFromBus(kConnectionName);
-        QMetaObject::invokeMethod(m_toolkitConnection, "connectA11yBus", Qt::DirectConnection,
-                                  Q_ARG(QString, address));
-        QDBusConnection bus(kConnectionName);
-        if (!bus.isConnected())
-            return;
-        bus.registerObject(kCachePath, cache, QDBusConnection::ExportAdaptors);
-        bus.registerObject(kEventControllerPath, bridge, QDBusConnection::ExportAdaptors);
-        bus.registerVirtualObject(kAccessiblePath, adaptor, QDBusConnection::SubPath);
-        m_adaptor = adaptor;
-        m_toolkitKeys.clear();
-        for (QObject* child : adaptor->children())
-            if (child->metaObject()->indexOfMethod(kKeysSlot) >= 0)
-                m_toolkitKeys = child;
-        // The bus calls only slots, and this class has none: a timer's start() stands in.
-        for (const QString& change : {QStringLiteral("EventListenerRegistered"),
-                                      QStringLiteral("EventListenerDeregistered")})
-            bus.connect(kRegistryService, kRegistryPath, kRegistryService, change, m_listeners,
-                        SLOT(start()));
-        m_listeners->start();
-
-        QDBusMessage embed = QDBusMessage::createMethodCall(kRegistryService, kRootPath,
-                                                            QStringLiteral("org.a11y.atspi.Socket"),
-                                                            QStringLiteral("Embed"));
-        QDBusArgument root;
-        root.beginStructure();
-        root << bus.baseService() << QDBusObjectPath(kRootPath);
-        root.endStructure();
-        embed << QVariant::fromValue(root);
-        bus.asyncCall(embed);
-    }
-
-    // The toolkit sends only the events some listener wants; it reads which from the registry
-    // each time they change. It then also has its application adaptor forward keys again, which
-    // goes through the adaptor's own copy of the dead connection; the program forwards them.
-    void listenersChanged() {
-        if (m_adaptor.isNull())
-            return;
-        QMetaObject::invokeMethod(m_adaptor, "eventListenerRegistered", Qt::DirectConnection,
-                                  Q_ARG(QString, QString()), Q_ARG(QString, QString()));
-        if (!m_toolkitKeys.isNull())
-            QCoreApplication::instance()->removeEventFilter(m_toolkitKeys);
-    }
-
-    // Asks the registry's keystroke listeners, as the toolkit would, whether they take the key;
-    // the key reaches the window afterwards unless one took it.
-    bool heldForListeners(QObject* target, const QKeyEvent& key) {
-        QDBusMessage question =
-            QDBusMessage::createMethodCall(kRegistryService, kEventControllerPath,
-                                           QStringLiteral("org.a11y.atspi.DeviceEventController"),
-                                           QStringLiteral("NotifyListenersSync"));
-        const QString text = keyText(key);
-        QDBusArgument device;
-        device.beginStructure();
-        device << static_cast<unsigned>(key.type() == QEvent::KeyPress ? 0 : 1)
-               << static_cast<int>(key.nativeVirtualKey()) << static_cast<int>(key.nativeScanCode())
-               << keyModifiers(key) << static_cast<int>(key.timestamp()) << text << !text.isEmpty();
-        device.endStructure();
-        question << QVariant::fromValue(device);
-        constexpr int kListenersMs = 100; // a listener that does not answer holds no key longer
-        auto* answer = new QDBusPendingCallWatcher(
-            QDBusConnection(kConnectionName).asyncCall(question, kListenersMs), this);
-        m_heldKeys.push_back(
-            {target, std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(),
-                                                 key.nativeScanCode(), key.nativeVirtualKey(),
-                                                 key.nativeModifiers(), key.text(),
-                                                 key.isAutoRepeat(), key.count())});
-        // The answers come back in the order the keys were asked about.
-        connect(answer, &QDBusPendingCallWatcher::finished, this,
-                [this](QDBusPendingCallWatcher* call) {
-                    call->deleteLater();
-                    const QDBusPendingReply<bool> taken = *call;
-                    HeldKey held = std::move(m_heldKeys.front());
-                    m_heldKeys.pop_front();
-                    if (!held.receiver.isNull() && !(taken.isValid() && taken.value()))
-                        QCoreApplication::postEvent(held.receiver, held.key.release());
-                });
-        return true;
-    }
-
-    QPointer<QObject> m_toolkitConnection;
-    QPointer<QObject> m_adaptor;
-    QPointer<QObject> m_toolkitKeys;
-    QTimer* m_listeners = new QTimer(this);
-    struct HeldKey {
-        QPointer<QObject> receiver;
-        std::unique_ptr<QKeyEvent> key;
-    };
-    std::deque<HeldKey> m_heldKeys;
-};
-
 } // namespace
 
+AccessibilityBusFollower::AccessibilityBusFollower(QCoreApplication& app) : QObject(&app) {
+    auto* watcher = new QDBusServiceWatcher(kBusService, QDBusConnection::sessionBus(),
+                                            QDBusServiceWatcher::WatchForRegistration, this);
+    // Queued, so that the toolkit's own watcher has seen the bus come back first.
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &AccessibilityBusFollower::busCameBack, Qt::QueuedConnection);
+    app.installEventFilter(this);
+}
+
+bool AccessibilityBusFollower::eventFilter(QObject* watched, QEvent* event) {
+    if (m_toolkitConnection.isNull() &&
+        (event->type() == QEvent::MetaCall || event->type() == QEvent::ChildAdded)) {
+        if (hasConnectSlot(watched))
+            m_toolkitConnection = watched;
+        else if (hasConnectSlot(watched->parent()))
+            m_toolkitConnection = watched->parent();
+    }
+    if (m_adaptor.isNull() || !event->spontaneous())
+        return false;
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        QMetaObject::invokeMethod(m_adaptor, "windowActivated", Qt::DirectConnection,
+                                  Q_ARG(QObject*, watched),
+                                  Q_ARG(bool, event->type() == QEvent::WindowActivate));
+        return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return heldForListeners(watched, *static_cast<QKeyEvent*>(event));
+    default:
+        return false;
+    }
+}
+
+void AccessibilityBusFollower::busCameBack() {
+    if (m_toolkitConnection.isNull() || QDBusConnection(kConnectionName).isConnected())
+        return;
+    const QDBusMessage question = QDBusMessage::createMethodCall(
+        kBusService, QStringLiteral("/org/a11y/bus"), kBusService, QStringLiteral("GetAddress"));
+    auto* answer =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(question), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<QString> address = *call;
+                if (address.isValid())
+                    join(address.value());
+            });
+}
+
+void AccessibilityBusFollower::join(const QString& address) {
+    const QDBusConnection dead(kConnectionName);
+    if (dead.isConnected() || m_toolkitConnection.isNull())
+        return;
+    // The dead connection still lists what the toolkit registered on it.
+    QObject* cache = dead.objectRegisteredAt(kCachePath);
+    QObject* bridge = dead.objectRegisteredAt(kEventControllerPath);
+    auto* adaptor = qobject_cast<QDBusVirtualObject*>(dead.objectRegisteredAt(kAccessiblePath));
+    if (cache == nullptr || bridge == nullptr || adaptor == nullptr)
+        return;
+
+    // Else the toolkit's connectToBus() under the same name hands back the dead connection.
+    QDBusConnection::disconnectFromBus(kConnectionName);
+    QMetaObject::invokeMethod(m_toolkitConnection, "connectA11yBus", Qt::DirectConnection,
+                              Q_ARG(QString, address));
+    QDBusConnection bus(kConnectionName);
+    if (!bus.isConnected())
+        return;
+    bus.registerObject(kCachePath, cache, QDBusConnection::ExportAdaptors);
+    bus.registerObject(kEventControllerPath, bridge, QDBusConnection::ExportAdaptors);
+    bus.registerVirtualObject(kAccessiblePath, adaptor, QDBusConnection::SubPath);
+    m_adaptor = adaptor;
+    m_toolkitKeys.clear();
+    for (QObject* child : adaptor->children())
+        if (child->metaObject()->indexOfMethod(kKeysSlot) >= 0)
+            m_toolkitKeys = child;
+    for (const QString& change :
+         {QStringLiteral("EventListenerRegistered"), QStringLiteral("EventListenerDeregistered")})
+        bus.connect(kRegistryService, kRegistryPath, kRegistryService, change, this,
+                    SLOT(listenersChanged()));
+    QMetaObject::invokeMethod(this, &AccessibilityBusFollower::listenersChanged,
+                              Qt::QueuedConnection);
+
+    QDBusMessage embed = QDBusMessage::createMethodCall(kRegistryService, kRootPath,
+                                                        QStringLiteral("org.a11y.atspi.Socket"),
+                                                        QStringLiteral("Embed"));
+    QDBusArgument root;
+    root.beginStructure();
+    root << bus.baseService() << QDBusObjectPath(kRootPath);
+    root.endStructure();
+    embed << QVariant::fromValue(root);
+    bus.asyncCall(embed);
+}
+
+// The toolkit sends only the events some listener wants; it reads which from the registry
+// each time they change. It then also has its application adaptor forward keys again, which
+// goes through the adaptor's own copy of the dead connection; the program forwards them.
+void AccessibilityBusFollower::listenersChanged() {
+    if (m_adaptor.isNull())
+        return;
+    QMetaObject::invokeMethod(m_adaptor, "eventListenerRegistered", Qt::DirectConnection,
+                              Q_ARG(QString, QString()), Q_ARG(QString, QString()));
+    if (!m_toolkitKeys.isNull())
+        QCoreApplication::instance()->removeEventFilter(m_toolkitKeys);
+}
+
+// The answers come back in the order the keys were asked about.
+void AccessibilityBusFollower::keyAnswered(const QDBusMessage& answer) {
+    const QList<QVariant> taken = answer.arguments();
+    releaseKey(!taken.isEmpty() && taken.constFirst().toBool());
+}
+
+void AccessibilityBusFollower::keyUnanswered(const QDBusError&) {
+    releaseKey(false);
+}
+
+void AccessibilityBusFollower::releaseKey(bool taken) {
+    if (m_heldKeys.empty())
+        return;
+    HeldKey held = std::move(m_heldKeys.front());
+    m_heldKeys.pop_front();
+    if (!taken && !held.receiver.isNull())
+        QCoreApplication::postEvent(held.receiver, held.key.release());
+}
+
+// Asks the registry's keystroke listeners, as the toolkit would, whether they take the key;
+// the key reaches the window afterwards unless one took it.
+bool AccessibilityBusFollower::heldForListeners(QObject* target, const QKeyEvent& key) {
+    QDBusMessage question =
+        QDBusMessage::createMethodCall(kRegistryService, kEventControllerPath,
+                                       QStringLiteral("org.a11y.atspi.DeviceEventController"),
+                                       QStringLiteral("NotifyListenersSync"));
+    const QString text = keyText(key);
+    QDBusArgument device;
+    device.beginStructure();
+    device << static_cast<unsigned>(key.type() == QEvent::KeyPress ? 0 : 1)
+           << static_cast<int>(key.nativeVirtualKey()) << static_cast<int>(key.nativeScanCode())
+           << keyModifiers(key) << static_cast<int>(key.timestamp()) << text << !text.isEmpty();
+    device.endStructure();
+    question << QVariant::fromValue(device);
+    constexpr int kListenersMs = 100; // a listener that does not answer holds no key longer
+    if (!QDBusConnection(kConnectionName)
+             .callWithCallback(question, this, SLOT(keyAnswered(QDBusMessage)),
+                               SLOT(keyUnanswered(QDBusError)), kListenersMs))
+        return false;
+    m_heldKeys.push_back({target, std::make_unique<QKeyEvent>(
+                                      key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                                      key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
+                                      key.isAutoRepeat(), key.count())});
+    return true;
+}
+
 void followAccessibilityBus(QCoreApplication& app) {
-    new BusFollower(app);
+    new AccessibilityBusFollower(app);
 }

@@ -27,7 +27,48 @@
 // The test app.atspi_bus_restart.toolkit runs the toolkit without this and fails once a release
 // of Qt no longer needs it.
 
+#include <QKeyEvent>
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <memory>
+
 class QCoreApplication;
+class QDBusError;
+class QDBusMessage;
+class QEvent;
+class QString;
 
 // Has the program join the accessibility bus again each time it restarts.
 void followAccessibilityBus(QCoreApplication& app);
+
+// What followAccessibilityBus() leaves running, owned by the application.
+class AccessibilityBusFollower : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AccessibilityBusFollower(QCoreApplication& app);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Slots, since the bus calls them by name.
+    Q_SLOT void listenersChanged();
+    Q_SLOT void keyAnswered(const QDBusMessage& answer);
+    Q_SLOT void keyUnanswered(const QDBusError& error);
+    void busCameBack();
+    void join(const QString& address);
+    void releaseKey(bool taken);
+    bool heldForListeners(QObject* target, const QKeyEvent& key);
+
+    struct HeldKey {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QKeyEvent> key;
+    };
+    QPointer<QObject> m_toolkitConnection; // the toolkit's own, found by its slot
+    QPointer<QObject> m_adaptor;           // the toolkit's, once back on a new bus
+    QPointer<QObject> m_toolkitKeys;       // the toolkit's key forwarder, kept off
+    std::deque<HeldKey> m_heldKeys;        // keys waiting for the keystroke listeners
+};

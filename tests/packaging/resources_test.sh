@@ -7,6 +7,8 @@
 # by its path in the tree. The time rcc is given is the release's, the time of the newest
 # debian/changelog entry, which dpkg-buildpackage gives the package's build: CMake keeps its own
 # copy of it, since a source tarball need not carry debian/.
+# The first tree also compiles one object, with the release's flags, which must map the source
+# folder out of it.
 source "$(dirname "$0")/steps.sh"
 source=$(cd "$1" && pwd)
 work=$2
@@ -21,6 +23,18 @@ for tree in first second; do
     ((${#outputs[@]} >= 4)) || { echo "FAILED: expected rcc's output for 4 resources"; exit 1; }
     step "making the $tree tree's resources" "${plain[@]}" ninja -C "$work/$tree" "${outputs[@]}"
 done
+# The release flags map the source folder out of what the compiler writes (dpkg-buildflags's
+# -ffile-prefix-map, taken in the source folder): an object of the first tree names no file by
+# its path on this machine.
+object=booking/CMakeFiles/booking.dir/booking_state.cpp.o
+step "compiling $object in the first tree" "${plain[@]}" ninja -C "$work/first" "$object"
+if grep -qF "$source/" "$work/first/$object"; then
+    echo "FAILED: $object names the source folder $source:"
+    strings -a "$work/first/$object" | grep -F "$source/" | sort -u | head -n 5 | sed 's/^/    /'
+    echo "    the build's prefix maps: $(grep -o -- '-ffile-prefix-map=[^ ]*' "$work/first/build.ninja" | sort -u | paste -sd ' ')"
+    exit 1
+fi
+echo "ok: $object names no file by its path in $source"
 changelog_time=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)
 given=$(grep -ho 'QT_RCC_SOURCE_DATE_OVERRIDE=[^ ]*' "$work/first/build.ninja" | sort -u |
     paste -sd ' ')

@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -28,7 +27,6 @@
 #include <QTextEdit>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -116,15 +114,13 @@ void frmMain::buildControls() {
     // has been set, Qt no longer follows a change of the desktop's font while the program runs.)
     const QFont applicationFont = QGuiApplication::font();
     QGuiApplication::setFont(font());
-    Text1 = new QLineEdit(this);
+    Text1 = new OneLineBox(this);
     Text2 = new QTextEdit(this);
     QGuiApplication::setFont(applicationFont);
 
     Text1->setObjectName("Text1");
     Text1->setAccessibleName("Passenger Name");
     Text1->setFont(designFont("MS Sans Serif", design::kNamePoints, false));
-    Text1->setMaxLength(std::numeric_limits<int>::max());
-    Text1->setValidator(new OneLineValidator(Text1));
     Text1->installEventFilter(new ShortcutKeysTypeNothing(Text1));
     m_composition = new Composition(Text1);
     setColours(Text1, QPalette::Base, design::kTextBoxBack, QPalette::Text, design::kControlText);
@@ -278,7 +274,7 @@ FaceButton* frmMain::buttonFor(Toggle toggle) const {
 }
 
 std::string frmMain::passengerName() {
-    return Text1->text().toStdString();
+    return Text1->wholeText().toStdString();
 }
 
 void frmMain::clearPassengerName() {

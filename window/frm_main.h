@@ -13,9 +13,9 @@
 class Announcer;
 class Composition;
 class FaceButton;
+class OneLineBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPaintEvent;
 class QResizeEvent;
 class QStyle;
@@ -60,7 +60,7 @@ private:
     // The controls, named as the window was laid out.
     QLabel* Label2 = nullptr;
     QLabel* Label1 = nullptr;
-    QLineEdit* Text1 = nullptr;
+    OneLineBox* Text1 = nullptr;
     QTextEdit* Text2 = nullptr;
     QGroupBox* Frame1 = nullptr;
     FaceButton* Check1 = nullptr;

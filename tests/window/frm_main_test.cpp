@@ -1,10 +1,12 @@
 #include "agent.h"
 #include "designed.h"
 #include "face_button.h"
+#include "one_line.h"
 #include "shown.h"
 #include "window_size.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QKeySequence>
@@ -583,7 +585,7 @@ private slots:
         while (name.size() < letters)
             name += QChar(char16_t(u'A' + name.size() % 26));
         agent->nameBox()->insert(name);
-        QCOMPARE(agent->nameBox()->text().size(), name.size());
+        QCOMPARE(qobject_cast<OneLineBox*>(agent->nameBox())->wholeText().size(), name.size());
         agent->click(controls::kAssignButton);
         QCOMPARE(agent->ticketLines().at(1), qtText(designed::kPassenger) + name);
 
@@ -613,6 +615,84 @@ private slots:
                                     .arg(visible)));
         }
         QCOMPARE(box->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A name has no length limit, and no name freezes the window: a paste of ten million
+    // characters, and keys typed at a name of a million, are answered at once, and the bookings
+    // before and after stand. The bound is generous: a line edit given the whole name took
+    // seconds for the paste, and most of a second for each key at a million.
+    void hugeNamesLeaveTheWindowAnsweringWithItsBookings_data() {
+        QTest::addColumn<int>("pasted");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<bool>("booked");
+        QTest::newRow("10 MB pasted, then cleared") << 10'000'000 << 200 << false;
+        QTest::newRow("a million letters pasted and typed at, then booked")
+            << 1'000'000 << 1000 << true;
+    }
+    void hugeNamesLeaveTheWindowAnsweringWithItsBookings() {
+        QFETCH(int, pasted);
+        QFETCH(int, typed);
+        QFETCH(bool, booked);
+        constexpr qint64 kBoundMs = 15000;
+        agent->request("Ann Lee", {"Check3"});
+        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1A (Window)"));
+
+        QString name;
+        name.reserve(pasted);
+        while (name.size() < pasted)
+            name += "Ann Lee ";
+        name.truncate(pasted);
+        QApplication::clipboard()->setText(name);
+        auto* box = qobject_cast<OneLineBox*>(agent->nameBox());
+        QVERIFY(box);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY2(clock.elapsed() < kBoundMs,
+                 qPrintable(QString("the paste of %1 characters took %2 ms; expected under %3")
+                                .arg(pasted)
+                                .arg(clock.elapsed())
+                                .arg(kBoundMs)));
+        for (int key = 1; key <= typed; ++key) {
+            Agent::type(box, "x");
+            if (clock.elapsed() > kBoundMs)
+                QFAIL(qPrintable(QString("the paste and %1 keys at %2 characters took %3 ms; "
+                                         "expected %4 keys in under %5")
+                                     .arg(key)
+                                     .arg(pasted)
+                                     .arg(clock.elapsed())
+                                     .arg(typed)
+                                     .arg(kBoundMs)));
+        }
+        const QString whole = name + QString(typed, u'x');
+        QVERIFY2(box->wholeText() == whole,
+                 qPrintable(QString("the box holds %1 characters ending \"%2\"; expected %3 "
+                                    "ending \"%4\"")
+                                .arg(box->wholeText().size())
+                                .arg(box->wholeText().right(12))
+                                .arg(whole.size())
+                                .arg(whole.right(12))));
+        bool answered = false;
+        QTimer::singleShot(0, box, [&answered] { answered = true; });
+        QTRY_VERIFY(answered);
+
+        if (booked) {
+            agent->click("Command4");
+            QVERIFY2(agent->ticketLines().at(1) == "Passenger: " + whole,
+                     qPrintable(QString("the ticket's name line has %1 characters; expected %2")
+                                    .arg(agent->ticketLines().at(1).size())
+                                    .arg(whole.size() + 11)));
+            QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+            QCOMPARE(box->wholeText(), QString());
+        } else {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete);
+            QCOMPARE(box->wholeText(), QString());
+        }
+        agent->request("Bo", {"Check3"});
+        QCOMPARE(agent->boxes.take(), QStringList());
+        QCOMPARE(agent->ticketLines().mid(1, 2),
+                 QStringList({"Passenger: Bo", "Seat 2A (Window)"}));
     }
 
     void nonAsciiNameIsTakenAsTyped() {

@@ -1,5 +1,7 @@
 #include "one_line.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 class OneLineTest : public QObject {
@@ -33,6 +35,77 @@ private slots:
         QFETCH(int, movedCursor);
         QCOMPARE(oneLine(text, &cursor), line);
         QCOMPARE(cursor, movedCursor);
+    }
+
+    // Past a few thousand characters the box gives its line edit only the part around the
+    // caret; every edit still reaches the whole name, at both ends and across the part's edges.
+    void longNameIsEditedWhole() {
+        OneLineBox box;
+        QString name;
+        while (name.size() < 20000)
+            name += QChar(char16_t(u'a' + name.size() % 26));
+        const auto holds = [&box](const QString& step, const QString& expected) {
+            const QString whole = box.wholeText();
+            return qPrintable(QString("after %1 the box holds %2 characters \"%3…%4\"; "
+                                      "expected %5 \"%6…%7\"")
+                                  .arg(step)
+                                  .arg(whole.size())
+                                  .arg(whole.left(6), whole.right(6))
+                                  .arg(expected.size())
+                                  .arg(expected.left(6), expected.right(6)));
+        };
+        box.setText(name);
+        QVERIFY2(box.wholeText() == name, holds("setText", name));
+        QVERIFY(box.text().size() <= OneLineBox::kMostShown);
+
+        QString expected = name + "Z";
+        QTest::keyClick(&box, Qt::Key_End);
+        QTest::keyClicks(&box, "Z");
+        QVERIFY2(box.wholeText() == expected, holds("End and a letter", expected));
+        expected = "A" + expected;
+        QTest::keyClick(&box, Qt::Key_Home);
+        QTest::keyClicks(&box, "A");
+        QVERIFY2(box.wholeText() == expected, holds("Home and a letter", expected));
+
+        // Moved by keys well past the part first shown, the caret edits where it is.
+        QTest::keyClick(&box, Qt::Key_End);
+        for (int i = 0; i < 4000; ++i)
+            QTest::keyClick(&box, Qt::Key_Left);
+        QTest::keyClicks(&box, "Q");
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        expected.remove(expected.size() - 4001, 1);
+        QVERIFY2(box.wholeText() == expected,
+                 holds("4,000 keys left from the end, a letter and two backspaces", expected));
+        QTest::keyClick(&box, Qt::Key_Home);
+        for (int i = 0; i < 4000; ++i)
+            QTest::keyClick(&box, Qt::Key_Right);
+        QTest::keyClick(&box, Qt::Key_Delete);
+        expected.remove(4000, 1);
+        QVERIFY2(box.wholeText() == expected,
+                 holds("4,000 keys right from the start and a delete", expected));
+
+        const QString pasted(10000, u'y');
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&box, Qt::Key_Home);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(&box, Qt::Key_Right);
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        expected.insert(5, pasted);
+        QVERIFY2(box.wholeText() == expected, holds("a long paste", expected));
+
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QApplication::clipboard()->text() == expected,
+                 qPrintable(QString("Select All and Copy gave %1 characters; expected %2")
+                                .arg(QApplication::clipboard()->text().size())
+                                .arg(expected.size())));
+        QTest::keyClicks(&box, "B");
+        QVERIFY2(box.wholeText() == "B", holds("Select All and a letter", "B"));
+
+        box.setText(name);
+        box.setText("");
+        QVERIFY2(box.wholeText().isEmpty(), holds("setText(\"\")", ""));
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -231,10 +232,9 @@ void OneLineBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OneLineBox::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu();
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
     if (!menu)
         return;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     if (auto* action = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
         disconnect(action, nullptr, this, nullptr);
         connect(action, &QAction::triggered, this, [this] {
@@ -242,7 +242,8 @@ void OneLineBox::contextMenuEvent(QContextMenuEvent* event) {
                 paste();
         });
     }
-    menu->popup(event->globalPos());
+    // Run inside this event, unlike the line edit's own menu, so that its edits are the agent's.
+    menu->exec(event->globalPos());
 }
 
 bool ShortcutKeysTypeNothing::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,5 @@
 #include "one_line.h"
 
-#include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -232,18 +231,10 @@ void OneLineBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OneLineBox::contextMenuEvent(QContextMenuEvent* event) {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    if (!menu)
-        return;
-    if (auto* action = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-        disconnect(action, nullptr, this, nullptr);
-        connect(action, &QAction::triggered, this, [this] {
-            if (!pasteLong(QClipboard::Clipboard))
-                paste();
-        });
-    }
     // Run inside this event, unlike the line edit's own menu, so that its edits are the agent's.
-    menu->exec(event->globalPos());
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (menu)
+        menu->exec(event->globalPos());
 }
 
 bool ShortcutKeysTypeNothing::eventFilter(QObject* watched, QEvent* event) {

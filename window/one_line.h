@@ -7,8 +7,9 @@
 // and every paint, which at a million letters takes a good part of a second a key. So the box
 // hands the line edit only the part of the name around the caret, a few thousand characters,
 // and keeps the rest on either side itself; it moves that part along as the caret nears its
-// ends, and wholeText() is the name. A long paste goes in as one piece: the line edit would
-// note every character of it for undo, seconds for ten million. What lies outside the part shown is
+// ends, and wholeText() is the name. A long paste by keys or the middle button goes in as one
+// piece: the line edit would note every character of it for undo, most of a second for ten
+// million. What lies outside the part shown is
 // out of reach of the line edit's own means: undo, a selection by keys or mouse, and what assistive
 // technology and input methods read, go no further than it; Select All (and Copy, Cut or any edit
 // of such a selection) takes the whole name. Names of ordinary length never reach that.

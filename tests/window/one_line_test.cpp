@@ -1,8 +1,12 @@
 #include "one_line.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 class OneLineTest : public QObject {
     Q_OBJECT
@@ -106,6 +110,54 @@ private slots:
         box.setText(name);
         box.setText("");
         QVERIFY2(box.wholeText().isEmpty(), holds("setText(\"\")", ""));
+    }
+
+    // The line edit's own menu edits the whole name too: its items are run within the box's
+    // event, where an edit is the agent's, not a text set by the program.
+    void contextMenuEditsReachTheWholeName_data() {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<int>("pastedLength");
+        QTest::addColumn<bool>("nameKept");
+        QTest::newRow("short paste") << QStringList{"&Paste"} << 1 << false;
+        QTest::newRow("short paste undone") << QStringList{"&Paste", "&Undo"} << 1 << true;
+        QTest::newRow("long paste") << QStringList{"&Paste"} << 10000 << false;
+    }
+    void contextMenuEditsReachTheWholeName() {
+        QFETCH(QStringList, actions);
+        QFETCH(int, pastedLength);
+        QFETCH(bool, nameKept);
+        OneLineBox box;
+        const QString name(20000, u'n');
+        const QString pasted(pastedLength, u'p');
+        box.setText(name);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&box, Qt::Key_End);
+        for (const QString& action : actions) {
+            bool triggered = false;
+            // Delivered to the application, not the box, as a click on the menu is.
+            QTimer::singleShot(0, qApp, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QAction* item = nullptr;
+                for (QAction* offered : menu ? menu->actions() : QList<QAction*>())
+                    if (offered->text().startsWith(action))
+                        item = offered;
+                if (item && item->isEnabled()) {
+                    item->trigger();
+                    triggered = true;
+                }
+                if (menu)
+                    menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    box.mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(&box, &event);
+            QTRY_VERIFY2(triggered, qPrintable("the menu offered no " + action));
+        }
+        const QString expected = nameKept ? name : name + pasted;
+        QVERIFY2(box.wholeText() == expected,
+                 qPrintable(QString("the box holds %1 characters; expected %2")
+                                .arg(box.wholeText().size())
+                                .arg(expected.size())));
     }
 };
 

@@ -125,21 +125,24 @@ void OneLineBox::keepShown(QString& input, int& cursor) {
 }
 
 void OneLineBox::showAround(qsizetype wholeCursor) {
-    const QString whole = wholeText();
-    const qsizetype shownFrom = m_before.size();
-    const int caret = cursorPosition();
-    const bool selected = hasSelectedText();
-    const qsizetype anchor =
-        shownFrom + (selectionStart() == caret ? caret + selectionLength() : selectionStart());
-    const auto [from, to] = partAround(whole, wholeCursor);
+    qsizetype anchor = -1;
+    if (hasSelectedText()) {
+        const int start = selectionStart();
+        anchor = m_before.size() + (start == cursorPosition() ? start + selectionLength() : start);
+    }
+    showWhole(wholeText(), wholeCursor, anchor);
+}
+
+void OneLineBox::showWhole(const QString& whole, qsizetype caret, qsizetype anchor) {
+    const auto [from, to] = partAround(whole, caret);
     m_moving = true;
     m_before = whole.left(from);
     m_after = whole.mid(to);
     setText(whole.mid(from, to - from));
-    if (selected && anchor >= from && anchor <= to)
-        setSelection(static_cast<int>(anchor - from), static_cast<int>(wholeCursor - anchor));
+    if (anchor >= from && anchor <= to)
+        setSelection(static_cast<int>(anchor - from), static_cast<int>(caret - anchor));
     else
-        setCursorPosition(static_cast<int>(wholeCursor - from));
+        setCursorPosition(static_cast<int>(caret - from));
     m_moving = false;
 }
 
@@ -159,15 +162,8 @@ bool OneLineBox::pasteLong(QClipboard::Mode mode) {
     }
     const QString line = oneLine(pasted);
     whole.replace(from, length, line);
-    const qsizetype caret = from + line.size();
-    const auto [partFrom, partTo] = partAround(whole, caret);
-    m_moving = true;
-    m_before = whole.left(partFrom);
-    m_after = whole.mid(partTo);
-    setText(whole.mid(partFrom, partTo - partFrom));
-    setCursorPosition(static_cast<int>(caret - partFrom));
-    m_moving = false;
     m_wholeSelected = false;
+    showWhole(whole, from + line.size());
     return true;
 }
 

@@ -9,10 +9,9 @@
 // and keeps the rest on either side itself; it moves that part along as the caret nears its
 // ends, and wholeText() is the name. A long paste by keys or the middle button goes in as one
 // piece: the line edit would note every character of it for undo, most of a second for ten
-// million. What lies outside the part shown is
-// out of reach of the line edit's own means: undo, a selection by keys or mouse, and what assistive
-// technology and input methods read, go no further than it; Select All (and Copy, Cut or any edit
-// of such a selection) takes the whole name. Names of ordinary length never reach that.
+// million. Undo, a selection by keys or the mouse, and what assistive technology and input
+// methods read reach no farther than the part shown; Select All, and Copy, Cut or an edit of
+// it, take the whole name. Names of ordinary length never come near that.
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -65,6 +64,9 @@ private:
     void keepShown(QString& input, int& cursor);
     // Shows the part of the name around that place in it, keeping the selection where it fits.
     void showAround(qsizetype wholeCursor);
+    // Makes that text the name, showing the part around the caret, with the selection from
+    // the anchor if it lies in that part.
+    void showWhole(const QString& whole, qsizetype caret, qsizetype anchor = -1);
     // Moves the part shown when the caret has come near one of its ends with more beyond it.
     void followCaret();
     // Puts a long text from a clipboard in place of the selection, or at the caret, in one

@@ -88,7 +88,6 @@ QValidator::State OneLineValidator::validate(QString& input, int& cursor) const 
 OneLineBox::OneLineBox(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
     setValidator(new OneLineValidator(this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_shown = text; });
     connect(this, &QLineEdit::selectionChanged, this, [this] {
         if (!m_moving)
             m_wholeSelected =
@@ -101,8 +100,12 @@ QString OneLineBox::wholeText() const {
 }
 
 void OneLineBox::keepShown(QString& input, int& cursor) {
+    if (m_moving) {
+        m_shown = input;
+        return;
+    }
     // The line edit checks its text again without changing it, and takes back what this gave.
-    if (m_moving || input == m_shown)
+    if (input == m_shown)
         return;
     // Set from outside, the text is the whole name; an edit of a selection of the whole part
     // shown replaced the whole name.

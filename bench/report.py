@@ -126,6 +126,27 @@ def main():
     figure("", "control: bare button and text box, median", qc)
     figure("", "control: bare button and text box, p99", p99(ctl))
 
+    keys = {}
+    for line in (out / "keys.txt").read_text().split("\n"):
+        if line:
+            name, ns = line.split()
+            keys.setdefault(name, []).append(int(ns) / 1e6)
+    control_keys = keys["control-key-0"]
+    slowest_control = max(control_keys)
+    for length, label in ((100000, "100,000"), (1000000, "1,000,000"), (10000000, "10,000,000")):
+        k = spread(keys[f"program-key-{length}"])
+        figure(f"Key typed at {label} characters, XTest press to the name box's Damage (ms), "
+               f"{len(keys[f'program-key-{length}'])} keys", "this program, slowest is max", k,
+               f"{k[2] / slowest_control:.2f} x control's slowest", "slowest under 16 ms",
+               k[2] < 16)
+    c = spread(control_keys)
+    figure("", f"control: stock line edit, empty, {len(control_keys)} keys", c)
+    paste = spread(keys["program-paste-10000000"])
+    figure(f"Paste of 10 MB, Ctrl+V to the name box's Damage (ms), "
+           f"{len(keys['program-paste-10000000'])} pastes", "this program", paste,
+           f"{paste[2] / slowest_control:.0f} x control's slowest key", "under 1000 ms",
+           paste[2] < 1000)
+
     samples = {}
     for line in (out / "window.txt").read_text().split("\n"):
         if line:

@@ -38,7 +38,7 @@ bool isLineBreak(QChar c) {
 
 // The part of the text to show around a place in it, cut where no surrogate pair is split.
 std::pair<qsizetype, qsizetype> partAround(const QString& text, qsizetype at) {
-    qsizetype from = std::max<qsizetype>(0, at - OneLineBox::kShownAround / 2);
+    qsizetype from = std::max<qsizetype>(0, at - (OneLineBox::kShownAround / 2));
     const qsizetype to = std::min(text.size(), from + OneLineBox::kShownAround);
     from = std::max<qsizetype>(0, to - OneLineBox::kShownAround);
     const auto whole = [&text](qsizetype cut) {

@@ -634,8 +634,8 @@ private slots:
         QFETCH(int, typed);
         QFETCH(bool, booked);
         constexpr qint64 kBoundMs = 15000;
-        agent->request("Ann Lee", {"Check3"});
-        QCOMPARE(agent->ticketLines().at(2), QString("Seat 1A (Window)"));
+        agent->request("Ann Lee", {controls::kWindowSeatToggle});
+        QCOMPARE(agent->ticketLines().at(2), designedLabel("1A"));
 
         QString name;
         name.reserve(pasted);
@@ -677,22 +677,22 @@ private slots:
         QTRY_VERIFY(answered);
 
         if (booked) {
-            agent->click("Command4");
-            QVERIFY2(agent->ticketLines().at(1) == "Passenger: " + whole,
+            agent->click(controls::kAssignButton);
+            QVERIFY2(agent->ticketLines().at(1) == qtText(designed::kPassenger) + whole,
                      qPrintable(QString("the ticket's name line has %1 characters; expected %2")
                                     .arg(agent->ticketLines().at(1).size())
-                                    .arg(whole.size() + 11)));
-            QCOMPARE(agent->ticketLines().at(2), QString("Seat 1B (Aisle)"));
+                                    .arg(qtText(designed::kPassenger).size() + whole.size())));
+            QCOMPARE(agent->ticketLines().at(2), designedLabel("1B"));
             QCOMPARE(box->wholeText(), QString());
         } else {
             QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(box, Qt::Key_Delete);
             QCOMPARE(box->wholeText(), QString());
         }
-        agent->request("Bo", {"Check3"});
+        agent->request("Bo", {controls::kWindowSeatToggle});
         QCOMPARE(agent->boxes.take(), QStringList());
         QCOMPARE(agent->ticketLines().mid(1, 2),
-                 QStringList({"Passenger: Bo", "Seat 2A (Window)"}));
+                 QStringList({qtText(designed::kPassenger) + "Bo", designedLabel("2A")}));
     }
 
     void nonAsciiNameIsTakenAsTyped() {

@@ -2,9 +2,9 @@
 //
 // The toolkit reads its switch once per process, so each case runs in a process of its own, at the
 // scale QT_SCALE_FACTOR sets:
-//   paint_threads_test toolkit   without the workaround, painting WINDOW SEAT with its focus ring
-//                                starts helper threads: the canary, which fails once the toolkit
-//                                paints the ring without them, and the workaround can go;
+//   paint_threads_test toolkit   without the workaround, painting the window and WINDOW SEAT with
+//                                its focus ring runs helper threads: the canary, which fails once
+//                                the toolkit paints them without, and the workaround can go;
 //   paint_threads_test kept      with it, the ring starts no thread, and the face's pixels are
 //                                those the toolkit paints without it (this program run again as
 //                                `paint_threads_test picture FILE` paints them).
@@ -26,6 +26,19 @@ namespace {
 int threadCount() {
     return static_cast<int>(
         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The toolkit's pool names its threads so. Counted rather than compared before and after: with
+// few CPUs the window's first paint has already started as many as the pool may have.
+int pooledThreadCount() {
+    int pooled = 0;
+    const QDir tasks("/proc/self/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + "/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "Thread (pooled)")
+            ++pooled;
+    }
+    return pooled;
 }
 
 // WINDOW SEAT pressed with the pointer, so that it has the focus, as the agent leaves it.
@@ -54,10 +67,13 @@ private slots:
         QVERIFY2(!face.isNull(), "WINDOW SEAT took no focus from a click");
         const int after = threadCount();
         if (!m_kept) {
-            QVERIFY2(after > before,
-                     qPrintable(QStringLiteral("the toolkit painted the focus ring without helper "
-                                               "threads (%1 threads before, %2 after): "
-                                               "keepPaintingOnThisThread is no longer needed")
+            QVERIFY2(pooledThreadCount() > 0,
+                     qPrintable(QStringLiteral("Qt %1 painted the window and the focus ring "
+                                               "without helper threads (%2 threads before the "
+                                               "ring, %3 after, none of them pooled): the "
+                                               "correction in window/paint_threads.cpp can end "
+                                               "at %1")
+                                    .arg(QString::fromLatin1(qVersion()))
                                     .arg(before)
                                     .arg(after)));
             return;

@@ -15,13 +15,12 @@ extents_test.py PROGRAM SCREEN_CHECK
 """
 
 import os
-import re
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for, walk)
+from session import (Checks, extents, find, press, private_session, run,  # noqa: E402
+                     start_on_bus, wait_for, walk, x_window)
 
 # name: (environment, X resources, scale)
 SCALES = {
@@ -52,32 +51,11 @@ def role_name(node):
             pyatspi.ROLE_TEXT: "text", pyatspi.ROLE_LABEL: "label"}.get(node.getRole(), "")
 
 
-def extents(node, coords):
-    box = node.queryComponent().getExtents(coords)
-    return (box.x, box.y, box.width, box.height)
-
-
 def samples(box):
     """The middle of a box and four points near its corners, a fifth of the way in."""
     x, y, width, height = box
     return [(x + width * fx // 10, y + height * fy // 10)
             for fx, fy in ((5, 5), (2, 2), (8, 2), (2, 8), (8, 8))]
-
-
-def x_window(title):
-    """The shown X window of that title: its place and size on the screen, in the X server's
-    pixels; None while there is none."""
-    shown = run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
-                capture_output=True, text=True).stdout.split()
-    if not shown:
-        return None
-    said = run(["xwininfo", "-id", shown[-1]], capture_output=True, text=True).stdout
-    numbers = {key: int(value) for key, value in re.findall(
-        r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", said)}
-    if len(numbers) < 4:
-        return None
-    return (numbers["Absolute upper-left X"], numbers["Absolute upper-left Y"],
-            numbers["Width"], numbers["Height"])
 
 
 def inside(inner, outer):
@@ -102,7 +80,8 @@ def check_scale(check, session, desktop, program, screen_check, folder, name):
     running, app = start_on_bus(session, desktop, [program], env, errors)
     try:
         window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
-        frame = wait_for("the main window's X window", lambda: x_window("Welcome To Tamrix Air"))
+        frame = wait_for("the main window's X window",
+                         lambda: x_window("Welcome To Tamrix Air"))[1]
         check(extents(window, pyatspi.DESKTOP_COORDS) == frame,
               f"{name}: the window's extents {extents(window, pyatspi.DESKTOP_COORDS)} are "
               f"its X window's {frame}")
@@ -158,7 +137,7 @@ def check_scale(check, session, desktop, program, screen_check, folder, name):
         box = wait_for("the message box", lambda: find(app, "Tamrix Air Reservations",
                                                        pyatspi.ROLE_ALERT))
         box_window = wait_for("the message box's X window",
-                              lambda: x_window("Tamrix Air Reservations"))
+                              lambda: x_window("Tamrix Air Reservations"))[1]
         ok = find(box, "OK", pyatspi.ROLE_PUSH_BUTTON)
         check(extents(box, pyatspi.DESKTOP_COORDS) == box_window
               and inside(extents(ok, pyatspi.DESKTOP_COORDS), box_window),

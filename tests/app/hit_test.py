@@ -21,8 +21,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, find, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for, walk)
+from session import (Checks, extents, find, private_session, run,  # noqa: E402
+                     start_on_bus, wait_for, walk, x_window)
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1400, 1100
 # name: (environment, scale, where the window's corner is moved, in the X server's pixels, or
@@ -54,23 +54,6 @@ NAME = "Ann Lee"
 # draws it: QAccessibleLineEdit::characterRect() leaves out the frame and margin before the text.
 QT_SHIFT = 4
 NAME_BOX_BACK = (0xc0, 0xc0, 0xff)
-
-
-def x_window(title):
-    """The X window of that title: its place and size in the X server's pixels."""
-    shown = run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
-                capture_output=True, text=True).stdout.split()
-    said = run(["xwininfo", "-id", shown[-1]], capture_output=True, text=True).stdout
-    numbers = dict(re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", said))
-    return shown[-1], tuple(int(numbers[k]) for k in ("Absolute upper-left X",
-                                                       "Absolute upper-left Y", "Width",
-                                                       "Height"))
-
-
-def extents(node):
-    import pyatspi
-    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return (box.x, box.y, box.width, box.height)
 
 
 def middle(box):
@@ -120,11 +103,13 @@ def check_place(check, session, desktop, program, screen_check, name):
     bus = accessibility_bus()
     try:
         window = wait_for("the main window", lambda: find(app, "Welcome To Tamrix Air"))
-        frame_id, frame = x_window("Welcome To Tamrix Air")
+        frame_id, frame = wait_for("the main window's X window",
+                                   lambda: x_window("Welcome To Tamrix Air"))
         if corner:
             run(["xdotool", "windowmove", "--sync", frame_id, *map(str, corner)], check=True)
             frame = wait_for("the window on the second screen", lambda: (
-                lambda f: f[:2] == corner and f)(x_window("Welcome To Tamrix Air")[1]))
+                lambda shown: shown and shown[1][:2] == corner and shown[1])(
+                    x_window("Welcome To Tamrix Air")))
             try:
                 wait_for("the toolkit to follow", lambda: extents(window) == frame, timeout=5)
             except AssertionError:

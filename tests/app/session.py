@@ -152,6 +152,30 @@ def find(root, name, role=None):
     return None
 
 
+def extents(node, coords=None):
+    """A node's box (x, y, width, height), on the desktop unless other coordinates (pyatspi's
+    …_COORDS) are given."""
+    import pyatspi
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS if coords is None else coords)
+    return (box.x, box.y, box.width, box.height)
+
+
+def x_window(title):
+    """The shown X window of that title: its id, and its place and size on the screen in the X
+    server's pixels; None while there is none."""
+    shown = run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                capture_output=True, text=True).stdout.split()
+    if not shown:
+        return None
+    said = run(["xwininfo", "-id", shown[-1]], capture_output=True, text=True).stdout
+    numbers = {key: int(value) for key, value in re.findall(
+        r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", said)}
+    if len(numbers) < 4:
+        return None
+    return shown[-1], (numbers["Absolute upper-left X"], numbers["Absolute upper-left Y"],
+                       numbers["Width"], numbers["Height"])
+
+
 def start_on_bus(session, desktop, argv, env, errors):
     """Starts the program with its standard error going to the file errors and waits until its
     application is on the accessibility bus; returns the process and the application, or says

@@ -3,6 +3,7 @@
 // the system's, and the carried copy is not loaded. The fonts are pinned by a private fontconfig
 // file: DejaVu Sans Condensed Bold twice, the second copy under another foundry's name.
 #include "design_fonts.h"
+#include "pinned_fonts.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -12,7 +13,7 @@
 
 namespace {
 
-// Written before the application starts, since the font database reads fontconfig once.
+// Two copies of the carried face, the second under another foundry's name.
 bool pinFonts(const QTemporaryDir& folder) {
     const QString font = QStringLiteral(TAMRIX_FONTS_DIR "/DejaVuSansCondensed-Bold.ttf");
     for (const char* copy : {"first", "second"}) {
@@ -20,24 +21,15 @@ bool pinFonts(const QTemporaryDir& folder) {
         if (!QDir().mkpath(into) || !QFile::copy(font, into + "/DejaVuSansCondensed-Bold.ttf"))
             return false;
     }
-    QFile config(folder.filePath("fonts.conf"));
-    if (!config.open(QIODevice::WriteOnly))
-        return false;
-    config.write(QStringLiteral(R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>%1/first</dir>
+    return fontconfigPinned(folder, QStringLiteral(R"(  <dir>%1/first</dir>
   <dir>%1/second</dir>
   <cachedir>%1/cache</cachedir>
   <match target="scan">
     <test name="file" compare="contains"><string>/second/</string></test>
     <edit name="foundry" mode="assign"><string>Second</string></edit>
   </match>
-</fontconfig>
 )")
-                     .arg(folder.path())
-                     .toUtf8());
-    return qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+                                        .arg(folder.path()));
 }
 
 } // namespace

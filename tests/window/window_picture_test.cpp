@@ -9,6 +9,7 @@
 // how many pixels differ and in which controls.
 
 #include "agent.h"
+#include "pinned_fonts.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,16 +35,9 @@ double scaleFactor() {
     return set.isEmpty() ? 1.0 : set.toDouble();
 }
 
-// Written before the application starts, since the font database reads fontconfig once: the
-// carried faces alone, drawn greyscale with slight hinting as Debian's desktops draw them.
+// The carried faces alone, drawn greyscale with slight hinting as Debian's desktops draw them.
 bool pinFonts(const QTemporaryDir& folder) {
-    QFile config(folder.filePath("fonts.conf"));
-    if (!config.open(QIODevice::WriteOnly))
-        return false;
-    config.write(QStringLiteral(R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>%1</dir>
+    return fontconfigPinned(folder, QStringLiteral(R"(  <dir>%1</dir>
   <cachedir>%2/cache</cachedir>
   <match target="font">
     <edit name="antialias" mode="assign"><bool>true</bool></edit>
@@ -54,11 +48,8 @@ bool pinFonts(const QTemporaryDir& folder) {
     <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
     <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
   </match>
-</fontconfig>
 )")
-                     .arg(QStringLiteral(TAMRIX_FONTS_DIR), folder.path())
-                     .toUtf8());
-    return qputenv("FONTCONFIG_FILE", config.fileName().toLocal8Bit());
+                                        .arg(QStringLiteral(TAMRIX_FONTS_DIR), folder.path()));
 }
 
 // The named control of the window that shows the pixel at a logical point.

@@ -8,61 +8,28 @@
 // name ends in "control" is a bare button and text box, which gets the click on ASSIGN SEAT
 // only. Flights alternate between the programs, so all feel the same noise.
 
-#include <X11/Xlib.h>
+#include "x_probe.h"
+
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using xprobe::Clock;
 
 // Where the window's controls are, in its own pixels.
 constexpr int kAssignX = 452 + 52, kAssignY = 176 + 52;
 constexpr int kWindowSeatX = 296 + 52, kWindowSeatY = 176 + 52;
 constexpr XRectangle kTicket{296, 64, 273, 89};
 
-int damageEvent = 0;
-
 struct Session {
     Display* display;
-    Window window = 0;
-    Damage damage = 0;
     int rootX = 0, rootY = 0;
 };
-
-bool touchesTicket(const XRectangle& r) {
-    return r.x < kTicket.x + kTicket.width && kTicket.x < r.x + r.width &&
-           r.y < kTicket.y + kTicket.height && kTicket.y < r.y + r.height;
-}
-
-// Reads events until the window has had no Damage for that long; false past the deadline.
-bool waitStill(Session& s, std::chrono::milliseconds still, std::chrono::seconds limit) {
-    const auto deadline = Clock::now() + limit;
-    auto last = Clock::now();
-    while (Clock::now() < deadline) {
-        while (XPending(s.display)) {
-            XEvent event;
-            XNextEvent(s.display, &event);
-            if (event.type == damageEvent + XDamageNotify)
-                last = Clock::now();
-        }
-        if (Clock::now() - last > still)
-            return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return false;
-}
 
 void moveTo(Session& s, int x, int y) {
     XTestFakeMotionEvent(s.display, -1, s.rootX + x, s.rootY + y, CurrentTime);
@@ -85,57 +52,16 @@ void type(Session& s, const char* text) {
     XFlush(s.display);
 }
 
-// One timed request: the click, until a Damage event covers part of the ticket box.
-long long timedClick(Session& s) {
-    const auto start = Clock::now();
-    click(s);
-    const auto deadline = start + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        while (XPending(s.display)) {
-            XEvent event;
-            XNextEvent(s.display, &event);
-            if (event.type != damageEvent + XDamageNotify)
-                continue;
-            const auto* notify = reinterpret_cast<XDamageNotifyEvent*>(&event);
-            if (notify->drawable == s.window && touchesTicket(notify->area))
-                return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)
-                    .count();
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-    return -1;
-}
-
 bool flight(Display* display, const std::string& name, const std::string& path) {
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, True);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const xprobe::Started program = xprobe::start(display, path);
     Session s{display};
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (!s.window && Clock::now() < deadline) {
-        XEvent event;
-        if (!XPending(display)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        XNextEvent(display, &event);
-        if (event.type == MapNotify && event.xmap.event == root)
-            s.window = event.xmap.window;
-    }
-    bool ok = s.window != 0;
+    bool ok = program.window != 0;
     if (ok) {
-        s.damage = XDamageCreate(display, s.window, XDamageReportRawRectangles);
         Window child;
-        XTranslateCoordinates(display, s.window, root, 0, 0, &s.rootX, &s.rootY, &child);
-        // No window manager gives the window the keyboard, so the agent's desk does.
-        XSetInputFocus(display, s.window, RevertToParent, CurrentTime);
+        XTranslateCoordinates(display, program.window, DefaultRootWindow(display), 0, 0, &s.rootX,
+                              &s.rootY, &child);
         moveTo(s, kAssignX, kAssignY);
-        ok = waitStill(s, std::chrono::milliseconds(300), std::chrono::seconds(10));
+        ok = xprobe::waitStill(display, std::chrono::milliseconds(300), std::chrono::seconds(10));
     }
     const bool control = name.size() >= 7 && name.compare(name.size() - 7, 7, "control") == 0;
     for (int request = 0; ok && request < 36; ++request) {
@@ -147,26 +73,25 @@ bool flight(Display* display, const std::string& name, const std::string& path) 
                 moveTo(s, kAssignX, kAssignY);
             }
         }
-        ok = waitStill(s, std::chrono::milliseconds(15), std::chrono::seconds(5));
-        const long long ns = ok ? timedClick(s) : -1;
+        ok = xprobe::waitStill(display, std::chrono::milliseconds(15), std::chrono::seconds(5));
+        long long ns = -1;
+        if (ok) {
+            // One timed request: the click, until a Damage event covers part of the ticket box.
+            const auto start = Clock::now();
+            click(s);
+            ns = xprobe::waitDamage(display, program.window, kTicket, start,
+                                    std::chrono::seconds(5));
+        }
         ok = ns >= 0;
         if (ok) {
             std::printf("%s %lld\n", name.c_str(), ns);
-            ok = waitStill(s, std::chrono::milliseconds(15), std::chrono::seconds(5));
+            ok = xprobe::waitStill(display, std::chrono::milliseconds(15), std::chrono::seconds(5));
         }
     }
     if (!ok)
         std::fprintf(stderr, "click-probe: %s stopped answering\n", name.c_str());
-    if (s.damage)
-        XDamageDestroy(display, s.damage);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    XSync(display, True);
+    xprobe::stop(display, program);
     return ok;
-}
-
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0; // a window gone with its program
 }
 
 } // namespace
@@ -176,28 +101,16 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: click-probe FLIGHTS NAME=PROGRAM [NAME=PROGRAM...]\n", stderr);
         return 2;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fputs("click-probe: cannot open the display in $DISPLAY\n", stderr);
+    Display* display = xprobe::openDisplay("click-probe");
+    if (!display)
         return 1;
-    }
-    int damageError = 0, xtest = 0, major = 0, minor = 0;
-    if (!XDamageQueryExtension(display, &damageEvent, &damageError) ||
-        !XTestQueryExtension(display, &xtest, &damageError, &major, &minor)) {
-        std::fputs("click-probe: the X server lacks DAMAGE or XTEST\n", stderr);
-        return 1;
-    }
-    XSetErrorHandler(ignoreErrors);
     const int flights = std::atoi(argv[1]);
     for (int f = 0; f < flights; ++f)
         for (int p = 2; p < argc; ++p) {
-            const std::string argument = argv[p];
-            const auto eq = argument.find('=');
-            if (eq == std::string::npos) {
-                std::fprintf(stderr, "click-probe: cannot read \"%s\"\n", argv[p]);
+            const auto program = xprobe::namedProgram("click-probe", argv[p]);
+            if (!program)
                 return 2;
-            }
-            if (!flight(display, argument.substr(0, eq), argument.substr(eq + 1)))
+            if (!flight(display, program->name, program->path))
                 return 1;
             std::fflush(stdout);
         }

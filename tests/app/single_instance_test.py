@@ -119,8 +119,13 @@ def on_x11(session, program, desktop, check, manager):
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     covering = wait_for("the other window", lambda: (x11_windows("--class", "Xmessage")
                                                       or [None])[0])
-    run(["xdotool", "windowactivate", "--sync", str(covering)], capture_output=True)
-    wait_for("the other window active", lambda: root_property("_NET_ACTIVE_WINDOW") == [covering])
+    # Asked again until it holds: a window manager ignores a request for a window it has not
+    # taken over yet, which on a loaded machine can be a while after the window is mapped.
+    def cover_active():
+        run(["xdotool", "windowactivate", str(covering)], capture_output=True)
+        return root_property("_NET_ACTIVE_WINDOW") == [covering]
+
+    wait_for("the other window active", cover_active, step=0.5)
 
     # A launcher's token carries the time of the click that started it, on the X server's clock,
     # which is the system's monotonic clock in milliseconds.

@@ -8,6 +8,7 @@
 #include "single_instance.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 namespace {
 
 QString startupComplaint;
+// Well inside the bound of app.memory_limit, and far above any wait of a start that goes on.
+constexpr int kStillSeconds = 4;
 
 // While the toolkit opens the display, its complaints are held back: where no display can be
 // opened the agent gets one clear line, with the toolkit's reason, instead of its abort.
@@ -37,6 +40,7 @@ void startupMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char* argv[]) {
     stopWhenTheSystemRefuses();
+    stopIfTheStartStandsStill(kStillSeconds);
     keepPaintingOnThisThread();
     setUpFontconfig();
     const QVariantMap launch = launchPlatformData();
@@ -45,13 +49,16 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(previous);
     announceIdentity();
     SingleInstance instance;
-    if (instance.runsElsewhere())
+    if (instance.runsElsewhere()) {
+        startIsOver(); // the hand-over waits for the owner's answer under a bound of its own
         return instance.handOver(launch);
+    }
     followOutputScales(app);
     followAccessibilityBus(app);
 
     frmMain window;
     instance.serve(&window);
     window.show();
+    QTimer::singleShot(0, &app, startIsOver); // once the event loop runs
     return QApplication::exec();
 }

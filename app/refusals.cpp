@@ -5,15 +5,44 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
 QtMessageHandler toolkitHandler = nullptr;
 std::terminate_handler plainTerminate = nullptr;
+
+// The start's watch: a timer that signals the main thread each second, and what it last saw.
+constexpr long kRunningNanoseconds = 1'000'000; // a thread that ran less in a second stood still
+timer_t startTimer{};
+bool startWatched = false;
+volatile std::sig_atomic_t stillSeconds = 0;
+volatile std::sig_atomic_t secondsStoodStill = 0;
+timespec lastRun{};
+
+void everySecondOfTheStart(int /*signal*/) {
+    timespec ran{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran);
+    const long ranFor =
+        (ran.tv_sec - lastRun.tv_sec) * 1'000'000'000L + ran.tv_nsec - lastRun.tv_nsec;
+    lastRun = ran;
+    secondsStoodStill = ranFor < kRunningNanoseconds ? secondsStoodStill + 1 : 0;
+    if (secondsStoodStill < stillSeconds)
+        return;
+    static constexpr char kLine[] =
+        "tamrix-air: cannot go on: the start stood still, waiting on the display connection or a "
+        "thread that does not answer; the session's memory or process limit is too low for the "
+        "program\n";
+    // Only what a signal handler may call: the main thread may hold any lock.
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(EXIT_FAILURE);
+}
 
 void refusedThreadOrPass(QtMsgType type, const QMessageLogContext& context,
                          const QString& message) {
@@ -68,4 +97,32 @@ void stopIfThreadRefused(const QString& message) {
 void stopWhenTheSystemRefuses() {
     toolkitHandler = qInstallMessageHandler(refusedThreadOrPass);
     plainTerminate = std::set_terminate(outOfMemoryOrPlain);
+}
+
+void stopIfTheStartStandsStill(int seconds) {
+    stillSeconds = seconds;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lastRun);
+    struct sigaction onTick {};
+    onTick.sa_handler = everySecondOfTheStart;
+    onTick.sa_flags = SA_RESTART;
+    sigemptyset(&onTick.sa_mask);
+    sigaction(SIGALRM, &onTick, nullptr);
+    // To the main thread only, whose processor time the handler reads.
+    sigevent toMain{};
+    toMain.sigev_notify = SIGEV_THREAD_ID;
+    toMain.sigev_signo = SIGALRM;
+    toMain._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &toMain, &startTimer) != 0)
+        return;
+    startWatched = true;
+    const itimerspec everySecond{{1, 0}, {1, 0}};
+    timer_settime(startTimer, 0, &everySecond, nullptr);
+}
+
+void startIsOver() {
+    if (!startWatched)
+        return;
+    timer_delete(startTimer);
+    startWatched = false;
+    signal(SIGALRM, SIG_DFL);
 }

@@ -8,6 +8,14 @@
 // So a thread the toolkit could not start means the run cannot go on. Memory that ran out reaches
 // here only where nothing caught the failure; an allocation that fails and is handled (a picture
 // the toolkit draws without) goes on as before.
+//
+// Memory that runs out under the toolkit's X11 event reader is neither, as strace and gdb show on
+// Qt 6.4.2 and 6.8.2 near 100 MiB: the reader's allocation fails without a word and it goes back
+// to poll() on the display for good, while the main thread waits on it, for a reply (6.8,
+// QXcbWindow::create in xcb_request_check) or for its end (6.4, ~QXcbConnection in QThread::wait,
+// where QXcbIntegration found the connection broken). Nothing runs after that but a timer's
+// signal: until the event loop runs, a main thread that has not run for some seconds is taken
+// for such a wait, and the run ends with one line.
 
 class QString;
 
@@ -18,3 +26,7 @@ void stopWhenTheSystemRefuses();
 // Ends the run if the toolkit's message says a thread was refused; for a handler of the
 // program's own that would otherwise keep the message.
 void stopIfThreadRefused(const QString& message);
+
+// From here until startIsOver(), a main thread that stands still for stillSeconds ends the run.
+void stopIfTheStartStandsStill(int stillSeconds);
+void startIsOver();

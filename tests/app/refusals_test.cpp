@@ -4,6 +4,7 @@
 
 #include "refusals.h"
 
+#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
 #include <QtGlobal>
@@ -12,6 +13,8 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <string>
@@ -57,7 +60,34 @@ void runOutOfMemoryUncaught() {
     std::thread([] { throw std::bad_alloc(); }).join();
 }
 
+// Waits in the start for what never comes, as the toolkit's main thread does for its X11 event
+// reader once libxcb has closed the display connection under both.
+void standStillInTheStart() {
+    stopIfTheStartStandsStill(1);
+    QSemaphore never;
+    never.acquire();
+}
+
+// Waits as long, with the start over: the wait of a window that waits for its user.
+void standStillAfterTheStart() {
+    stopIfTheStartStandsStill(1);
+    startIsOver();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::exit(EXIT_SUCCESS);
+}
+
 } // namespace
+
+TEST(Refusals, AStartThatStandsStillEndsTheRunWithOneLine) {
+    EXPECT_EXIT(standStillInTheStart(), testing::ExitedWithCode(1),
+                "^tamrix-air: cannot go on: the start stood still, waiting on the display "
+                "connection or a thread that does not answer; the session's memory or process "
+                "limit is too low for the program\n$");
+}
+
+TEST(Refusals, AWaitAfterTheStartGoesOn) {
+    EXPECT_EXIT(standStillAfterTheStart(), testing::ExitedWithCode(0), "^$");
+}
 
 TEST(Refusals, ARefusedThreadEndsTheRunWithOneLine) {
     if (kUnderAddressSanitizer)

@@ -30,7 +30,7 @@ void everySecondOfTheStart(int /*signal*/) {
     timespec ran{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ran);
     const long ranFor =
-        (ran.tv_sec - lastRun.tv_sec) * 1'000'000'000L + ran.tv_nsec - lastRun.tv_nsec;
+        ((ran.tv_sec - lastRun.tv_sec) * 1'000'000'000L) + (ran.tv_nsec - lastRun.tv_nsec);
     lastRun = ran;
     secondsStoodStill = ranFor < kRunningNanoseconds ? secondsStoodStill + 1 : 0;
     if (secondsStoodStill < stillSeconds)

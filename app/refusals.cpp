@@ -102,7 +102,7 @@ void stopWhenTheSystemRefuses() {
 void stopIfTheStartStandsStill(int seconds) {
     stillSeconds = seconds;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lastRun);
-    struct sigaction onTick {};
+    struct sigaction onTick = {};
     onTick.sa_handler = everySecondOfTheStart;
     onTick.sa_flags = SA_RESTART;
     sigemptyset(&onTick.sa_mask);

@@ -17,7 +17,7 @@ namespace {
 
 QString startupComplaint;
 // Well inside the bound of app.memory_limit, and far above any wait of a start that goes on.
-constexpr int kStillSeconds = 4;
+constexpr int kStillSeconds = 6;
 
 // While the toolkit opens the display, its complaints are held back: where no display can be
 // opened the agent gets one clear line, with the toolkit's reason, instead of its abort.

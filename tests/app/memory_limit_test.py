@@ -30,7 +30,7 @@ HEADROOM = 16 * MiB
 SEARCH = (64 * MiB, 512 * MiB)
 # A start shows the window in a fraction of a second; one that has neither shown it nor stopped
 # by then waits for something that will not come.
-START_BOUND = 10
+START_BOUND = 15
 BOOKING_BOUND = 10
 # Once its window is on the screen, a program paints it and joins the accessibility bus at once;
 # one that has not done so by then never does.

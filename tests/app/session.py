@@ -330,9 +330,19 @@ class Session:
                 os.kill(pid, signal.SIGTERM)
         wait_for("the old accessibility bus and registry to stop",
                  lambda: all(map(self._gone, pids)), timeout=5)
-        wait_for("the accessibility bus to leave", lambda: not self.a11y_bus_is_up(), timeout=5)
-        self.start([bus_launcher()], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for("the new accessibility bus", self.a11y_bus_is_up)
+        # A client that asks for the bus once the old launcher is gone has the session bus start
+        # a new one from the launcher's service file, as a desktop session does; only where
+        # nobody has asked yet is it started here.
+        if not self.a11y_bus_is_up():
+            self.start([bus_launcher()], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def new_address():
+            reply = run(["dbus-send", "--session", "--print-reply=literal",
+                         "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                        capture_output=True, text=True)
+            return reply.returncode == 0 and reply.stdout.strip() not in ("", address)
+
+        wait_for("the new accessibility bus", new_address)
 
     @staticmethod
     def _gone(pid):

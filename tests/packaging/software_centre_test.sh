@@ -164,11 +164,19 @@ for _ in $(seq 100); do [ -S /run/dbus/system_bus_socket ] && break; sleep 0.1; 
 export GSETTINGS_BACKEND=memory
 xvfb-run --auto-servernum dbus-run-session -- sh -c '
     for phrase; do
+        for attempt in 1 2; do
+            said=$(timeout 60 /usr/libexec/gnome-software-cmd --show-results \
+                --refine-flags=icon,version,history,setup-action,review-ratings,description,license,permissions,rating,origin \
+                search "$phrase" 2>&1)
+            status=$?
+            # The command itself falling over (a signal, not its answer: Debian 13 once
+            # crashed in one search of twelve) is asked once more, as a user searches again.
+            { [ "$status" -gt 128 ] && [ "$attempt" = 1 ]; } || break
+            echo "== the search fell over with status $status and is asked again: $phrase"
+        done
         echo "== search: $phrase"
-        timeout 60 /usr/libexec/gnome-software-cmd --show-results \
-            --refine-flags=icon,version,history,setup-action,review-ratings,description,license,permissions,rating,origin \
-            search "$phrase" 2>&1
-        echo "== status: $?"
+        printf "%s\n" "$said"
+        echo "== status: $status"
     done' sh "$@"
 SEARCH
 search_phrases=()

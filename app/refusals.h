@@ -4,10 +4,10 @@
 //
 // Every thread this program starts is one it goes on to wait for: the toolkit's D-Bus thread (the
 // accessibility bridge's first call waits for it), its X11 event reader (without which the window
-// freezes) and the painting thread of window/paint_threads.h, all started before the window shows.
-// So a thread the toolkit could not start means the run cannot go on. Memory that ran out reaches
-// here only where nothing caught the failure; an allocation that fails and is handled (a picture
-// the toolkit draws without) goes on as before.
+// freezes) and the painting thread of corrections/paint_threads.h, all started before the window
+// shows. So a thread the toolkit could not start means the run cannot go on. Memory that ran out
+// reaches here only where nothing caught the failure; an allocation that fails and is handled (a
+// picture the toolkit draws without) goes on as before.
 //
 // Memory that runs out under the toolkit's X11 event reader is neither, as strace and gdb show on
 // Qt 6.4.2 and 6.8.2 near 100 MiB: the reader's allocation fails without a word and it goes back

@@ -9,6 +9,7 @@
 #include "one_line.h"
 #include "picture_icon.h"
 #include "seat_chart.h"
+#include "wayland_size.h"
 #include "window_size.h"
 #include "x11_icon.h"
 

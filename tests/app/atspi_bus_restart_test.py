@@ -9,7 +9,7 @@ are stopped and started again, and a new AT-SPI client looks for the program on 
            events, the ticket and the seat chart are heard and read over AT-SPI; twice over,
            since the bus may restart again.
   toolkit: a window of the toolkit alone, without the program's correction
-           (window/accessibility_bus.cpp), must still be lost; once a release of Qt joins the
+           (corrections/accessibility_bus.cpp), must still be lost; once a release of Qt joins the
            new bus by itself, this fails and says the correction can end at that release.
 
 Each AT-SPI client runs in a process of its own, since a client stays on the bus it first
@@ -28,7 +28,7 @@ from session import Checks, find, press, private_session, run, wait_for  # noqa:
 
 # How long the new bus may take to see the program: a few seconds, generously.
 REJOIN_SECONDS = 5
-CORRECTION = "window/accessibility_bus.cpp"
+CORRECTION = "corrections/accessibility_bus.cpp"
 STAR_RULE = "*" * 23
 
 

@@ -3,7 +3,7 @@
 #include "face_button.h"
 #include "one_line.h"
 #include "shown.h"
-#include "window_size.h"
+#include "wayland_size.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 
 #include "agent.h"
 #include "shown.h"
-#include "window_size.h"
+#include "wayland_size.h"
 
 #include <QMap>
 #include <QProcess>

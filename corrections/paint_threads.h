@@ -17,8 +17,8 @@
 //   the start, before any booking.
 // - 6.8.2 paints with a pool of its own (QThreadPoolPrivate::qtGuiInstance), which
 //   QT_NO_GUI_THREADPOOL turns off: every fill is done in the painting thread, to the same pixels.
-// tests/window/paint_threads_test.cpp holds the canary, which fails once the toolkit paints the
-// ring without helper threads, and the check that the window then paints without starting one.
+// tests/corrections/paint_threads_test.cpp holds the canary, which fails once the toolkit paints
+// the ring without helper threads, and the check that the window then paints without starting one.
 
 // Called before the application object: the toolkit reads its switch once, at the first fill.
 void keepPaintingOnThisThread();

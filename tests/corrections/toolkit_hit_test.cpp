@@ -1,6 +1,6 @@
 // The toolkit's own lookup of the control at a point, which the program's correction replaces
-// (window/accessible_proxy.h). Each case passes while Qt still answers wrongly, and fails, saying
-// so, once a release of Qt answers rightly: then the correction's part for it can go.
+// (corrections/accessible_proxy.h). Each case passes while Qt still answers wrongly, and fails,
+// saying so, once a release of Qt answers rightly: then the correction's part for it can go.
 
 #include <QAccessible>
 #include <QLabel>

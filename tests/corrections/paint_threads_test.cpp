@@ -1,4 +1,5 @@
-// The canary of window/paint_threads.h, and the check that the window paints as before with it.
+// The canary of corrections/paint_threads.h, and the check that the window paints as before with
+// it.
 //
 // The toolkit reads its switch once per process, so each case runs in a process of its own, at the
 // scale QT_SCALE_FACTOR sets:
@@ -67,15 +68,16 @@ private slots:
         QVERIFY2(!face.isNull(), "WINDOW SEAT took no focus from a click");
         const int after = threadCount();
         if (!m_kept) {
-            QVERIFY2(pooledThreadCount() > 0,
-                     qPrintable(QStringLiteral("Qt %1 painted the window and the focus ring "
-                                               "without helper threads (%2 threads before the "
-                                               "ring, %3 after, none of them pooled): the "
-                                               "correction in window/paint_threads.cpp can end "
-                                               "at %1")
-                                    .arg(QString::fromLatin1(qVersion()))
-                                    .arg(before)
-                                    .arg(after)));
+            QVERIFY2(
+                pooledThreadCount() > 0,
+                qPrintable(QStringLiteral("Qt %1 painted the window and the focus ring "
+                                          "without helper threads (%2 threads before the "
+                                          "ring, %3 after, none of them pooled): the "
+                                          "correction in corrections/paint_threads.cpp can end "
+                                          "at %1")
+                               .arg(QString::fromLatin1(qVersion()))
+                               .arg(before)
+                               .arg(after)));
             return;
         }
         QVERIFY2(after == before, qPrintable(QStringLiteral("painting the focus ring started "

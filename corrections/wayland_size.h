@@ -1,0 +1,74 @@
+#pragma once
+// Two faults of Qt's Wayland plug-in with a window of one size, the least and the largest alike.
+//
+// MaximizeRefusal. Qt's Wayland title bars, the plain one (6.4 to at least 6.11) and the Adwaita
+// one (from 6.8), offer maximize whatever the window's size limits: a button on the plain one, a
+// double-click on the Adwaita one. The toolkit then asks the compositor for it. KWin refuses it
+// for a window of one size; mutter (43 and 48) grants it all the same, though its own shortcut
+// refuses, and so does weston. So a maximized state is asked back once the compositor has granted
+// it (the toolkit sends nothing back before) and the window has drawn it (weston 14 drops an unset
+// that comes sooner), and the window returns to its size and place. Full screen is the
+// compositor's own doing (KWin's window menu offers it to any window) and is kept, with the size
+// it configures. Qt 6.4 keeps a window to its largest size against the size the compositor
+// configures (QTBUG-120035, fixed in 6.7), and weston ends the connection of a maximized window
+// that does that; there the limit is lifted from the request until the compositor has answered,
+// and while full screen lasts, which takes the screen's size. Measured with Qt 6.4.2 on mutter
+// 43, KWin 5.27 and weston 10, and Qt 6.8.2 on mutter 48, KWin 6.3 and weston 14. Under X11 the
+// toolkit draws no title bar, and the window managers send no such state for a window of one
+// size.
+//
+// holdDesignSize. Qt 6.8 applies whatever size the compositor configures (from 6.7,
+// QTBUG-120035), and weston 14 configures sizes below the least and above the largest one
+// announced while an edge is dragged; Qt 6.4 keeps to them itself.
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
+
+class QEvent;
+class QString;
+class QWidget;
+class QWindow;
+
+// Whether the compositor, not the window, decides the size of a maximized window: on every
+// Wayland platform plug-in ("wayland", "wayland-egl", ...), for the one running or the one named.
+bool compositorSetsWindowSize();
+bool compositorSetsWindowSize(const QString& platformName);
+
+class MaximizeRefusal : public QObject {
+    Q_OBJECT
+public:
+    // Watches the window from the time it is shown; owned by it.
+    explicit MaximizeRefusal(QWidget* window);
+    // How many granted maximize states it has asked back.
+    int refused() const { return m_refused; }
+    // Whether the compositor decides the window's size now: full screen, or while maximize is
+    // being refused.
+    bool compositorSizes() const { return (m_granted & Qt::WindowFullScreen) || m_refusing; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watch(QWindow* window);
+    void stateChanged(Qt::WindowStates states);
+    void compositorSaid(Qt::WindowStates states);
+    void liftFixedSize();
+    void restoreFixedSize();
+
+    QWidget* m_widget;
+    QPointer<QWindow> m_window;
+    Qt::WindowStates m_granted; // what the compositor last said
+    bool m_refusing = false;
+    QSize m_fixedSize;
+    QTimer m_silence; // how long a compositor may take to answer
+    QTimer m_askBack;
+    bool m_askBackAfterPaint = false;
+    bool m_askingBack = false;
+    int m_refused = 0;
+};
+
+// Takes the window's least or largest size again where the compositor has given it less or more
+// without a state of its own (maximized, full screen).
+void holdDesignSize(QWidget* window);

@@ -32,6 +32,27 @@ MESSAGES = DESIGN["messages"]
 TICKET = DESIGN["ticket"]
 
 
+def toolkit_release(toolkit_window):
+    """The release of Qt the toolkit's own window runs on, as "6.8"."""
+    return subprocess.run([str(toolkit_window), "--release"], check=True, capture_output=True,
+                          text=True, timeout=15).stdout.strip()
+
+
+def fault_gone(release, fault, correction, seen=""):
+    """What a canary says once the running Qt no longer has the fault its correction is for
+    (the words of tests/common/canary.h)."""
+    line = f"Qt {release} no longer has {fault}; the correction in {correction} can end at {release}"
+    return f"{line} ({seen})" if seen else line
+
+
+def fault_uncorrected(release, fault, correction, seen=""):
+    """What a canary says where the fault is there and the correction's guard leaves the
+    release out."""
+    line = (f"Qt {release} has {fault}, and the correction in {correction} is off there: its "
+            f"guard must take in {release}")
+    return f"{line} ({seen})" if seen else line
+
+
 def pixels(twips):
     """A length of the design in pixels at 96 dpi: 15 twips to the pixel, rounded half up."""
     return (2 * twips + 15) // 30

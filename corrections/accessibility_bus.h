@@ -10,7 +10,9 @@
 // still holds as true; its connectA11yBus() asks QDBusConnection::connectToBus() under the fixed
 // name "a11y", which hands back the dead connection of that name; and QSpiAccessibleBridge
 // registers its objects and embeds the application in the registry once only (updateStatus()).
-// qtbase's later sources connect the same way, and no report of the fault was found upstream.
+// Its service watcher watches for the bus's registration only: the slot that would see the bus
+// go (serviceUnregistered()) is never connected. 6.11.2 reads alike, and has the fault (measured
+// on Debian 14), and no report of it was found upstream.
 //
 // So when org.a11y.Bus comes back on the session bus and the toolkit's connection is dead, the
 // dead name is let go, the toolkit's own connection object is made to connect again by its slot

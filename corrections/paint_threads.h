@@ -10,15 +10,20 @@
 // at 1x and more so at 2x. The pool starts a thread when the work comes and lets it go after 30 s
 // idle, and QThreadPoolPrivate::startThread keeps the work for a thread whether or not the thread
 // started: when the system refuses it (under a session's address-space limit, since each thread
-// reserves its stack), the work never runs and the paint waits forever. Measured on Qt 6.4.2 and
-// 6.8.2:
-// - 6.4.2 paints with QThreadPool::globalInstance(), which has no switch: it gets one thread,
+// reserves its stack), the work never runs and the paint waits forever. No upstream report of the
+// fault was found; startThread reads alike in 6.4.2, 6.8.2 and 6.11.2, all three measured:
+// - Qt 6.4.2 paints with QThreadPool::globalInstance(), which has no switch: it gets one thread,
 //   started here and kept for the whole run, so no paint starts another. A refusal then comes at
 //   the start, before any booking.
-// - 6.8.2 paints with a pool of its own (QThreadPoolPrivate::qtGuiInstance), which
-//   QT_NO_GUI_THREADPOOL turns off: every fill is done in the painting thread, to the same pixels.
-// tests/corrections/paint_threads_test.cpp holds the canary, which fails once the toolkit paints
-// the ring without helper threads, and the check that the window then paints without starting one.
+// - Qt 6.8.2 paints with a pool of its own (QThreadPoolPrivate::qtGuiInstance), and 6.11.2 with
+//   the same pool moved to QGuiApplicationPrivate::qtGuiThreadPool. QT_NO_GUI_THREADPOOL turns it
+//   off in both: every fill is done in the painting thread, to the same pixels. The switch is set
+//   on every release; where nothing reads it, it does nothing.
+// The pool of its own came between 6.4.2 and 6.8.2, in a release upstream's notes do not name, so
+// the kept thread is for every release before 6.8: at worst, 6.5 to 6.7 have one idle thread
+// more. tests/corrections/paint_threads_test.cpp holds the canary, which fails once the toolkit
+// paints the ring without helper threads, and the check that the window then paints without
+// starting one.
 
 // Called before the application object: the toolkit reads its switch once, at the first fill.
 void keepPaintingOnThisThread();

@@ -11,6 +11,7 @@
 //                                `paint_threads_test picture FILE` paints them).
 
 #include "agent.h"
+#include "canary.h"
 #include "paint_threads.h"
 
 #include <QDir>
@@ -68,16 +69,14 @@ private slots:
         QVERIFY2(!face.isNull(), "WINDOW SEAT took no focus from a click");
         const int after = threadCount();
         if (!m_kept) {
-            QVERIFY2(
-                pooledThreadCount() > 0,
-                qPrintable(QStringLiteral("Qt %1 painted the window and the focus ring "
-                                          "without helper threads (%2 threads before the "
-                                          "ring, %3 after, none of them pooled): the "
-                                          "correction in corrections/paint_threads.cpp can end "
-                                          "at %1")
-                               .arg(QString::fromLatin1(qVersion()))
-                               .arg(before)
-                               .arg(after)));
+            QVERIFY2(pooledThreadCount() > 0,
+                     canary::faultGone(QStringLiteral("helper threads for the focus ring"),
+                                       "corrections/paint_threads.cpp",
+                                       QStringLiteral("%1 threads before the ring, %2 after, none "
+                                                      "of them pooled")
+                                           .arg(before)
+                                           .arg(after))
+                         .constData());
             return;
         }
         QVERIFY2(after == before, qPrintable(QStringLiteral("painting the focus ring started "

@@ -15,13 +15,30 @@
 
 namespace {
 
+// The announcer is never on the screen: it has no area and paints nothing. The toolkit tells a
+// shown widget as showing and visible whatever its size, and Orca 48 and 51 take a sizeless
+// object for one on the screen, so flat review read the last outcome as the window's top line.
+// Off the screen, it is told as neither; its show event, by which the screen reader speaks the
+// outcome, is sent as before.
+class NotificationInterface : public QAccessibleWidget {
+public:
+    explicit NotificationInterface(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Notification) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.offscreen = true;
+        return state;
+    }
+};
+
 QAccessibleInterface* ownInterface(const QString& className, QWidget* widget) {
     if (className == QLatin1String("frmMain"))
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("SeatChart"))
         return new QAccessibleWidget(widget, QAccessible::Grouping);
     if (className == QLatin1String("Announcer"))
-        return new QAccessibleWidget(widget, QAccessible::Notification);
+        return new NotificationInterface(widget);
     // Each seat: its label and its state as name, as in "Seat 1A (Window), free".
     if (qobject_cast<SeatChart*>(widget->parentWidget()))
         return new QAccessibleWidget(widget, QAccessible::StaticText);

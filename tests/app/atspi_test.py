@@ -26,6 +26,17 @@ def main():
 
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         desktop = pyatspi.Registry.getDesktop(0)
+        from gi.repository import Atspi, GLib
+        shown = []  # the objects told as turning up, as the screen reader hears them
+        # Listened for before the program starts, which asks the registry once what is heard.
+        listener = Atspi.EventListener.new(
+            lambda event: event.detail1 and shown.append(event.source))
+        listener.register("object:state-changed:showing")
+
+        def told_shown(name, role):
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return any(o.name == name and o.getRole() == role for o in shown)
 
         def start_program():
             errors = open(Path(folder) / "program.err", "w+")
@@ -69,10 +80,14 @@ def main():
               "seat 1B reads as taken after the booking")
         check(find(chart, "Seat 1A (Window), free", pyatspi.ROLE_LABEL) is not None,
               "seat 1A still reads as free")
-        outcome = find(window, "Passenger: Ann Lee, Seat 1B (Aisle)",
-                       pyatspi.ROLE_NOTIFICATION)
-        check(outcome is not None and outcome.getState().contains(pyatspi.STATE_SHOWING),
-              "the booking is announced by a notification shown with the ticket's line")
+        line = "Passenger: Ann Lee, Seat 1B (Aisle)"
+        check(wait_for("the notification", lambda: told_shown(line, pyatspi.ROLE_NOTIFICATION),
+                       timeout=5),
+              "the booking is announced by a notification told as shown, with the ticket's line")
+        # It draws nothing, so it is told as off the screen: flat review leaves it out.
+        outcome = find(window, line, pyatspi.ROLE_NOTIFICATION)
+        check(outcome is not None and not outcome.getState().contains(pyatspi.STATE_SHOWING),
+              "the notification is not told as showing, as nothing of it is on the screen")
         check(name_box.queryText().getText(0, -1) == "", "the name box is cleared")
 
     return check.exit_status()

@@ -113,6 +113,13 @@ class Speech:
         wait_for("the screen reader to work through what was typed", quiet_enough,
                  timeout=timeout)
 
+    def pass_over_said(self):
+        """Once the screen reader has gone quiet, passes over all it has said, so that the next
+        expectation hears only what the next key makes it say."""
+        self.settle()
+        self._poll()
+        self.position = len(self.heard)
+
     def heard_since(self, mark):
         """All that has been said since the mark, matched or not."""
         self._poll()
@@ -316,6 +323,15 @@ def main():
             # Flat review reads every seat with its state.
             press("KP_Subtract")
             speech.expect("Entering flat review.")
+            # The top line is the banner, as on the screen: the booking spoken a while ago is
+            # no line of the window's.
+            speech.pass_over_said()
+            press("KP_Insert+KP_Home")
+            # Orca 48 says the Orca key's name first.
+            top = speech.expect(re.compile("(?!insert$)"))
+            check(top.startswith(accessible_name("Banner")) and TICKET["passenger"] not in top,
+                  f"flat review's top line is the banner {accessible_name('Banner')!r}, and no "
+                  f"spoken outcome: {top!r}")
             rows = {}
             for _ in range(30):
                 press("KP_Page_Up")

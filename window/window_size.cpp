@@ -77,7 +77,12 @@ void MessageBox::showEvent(QShowEvent* event) {
     titleFont.setBold(true);
     const QFontMetrics metrics(titleFont);
     const int titleBar = metrics.horizontalAdvance(windowTitle()) + (4 * (metrics.height() + 6));
-    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setMinimumWidth(titleBar);
+        // The style lets the mouse select the text, so the toolkit gives the label click focus
+        // and reports it focusable; Orca 51 reads no focusable label of a dialog, only its title
+        // and button. The text stays selectable by the mouse.
+        label->setFocusPolicy(Qt::NoFocus);
+    }
     QMessageBox::showEvent(event);
 }

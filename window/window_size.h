@@ -25,8 +25,8 @@ void giveDesignSize(QWidget* window, QSize size);
 QPoint designOrigin(QSize window, QSize design);
 
 // The toolkit's message box, which fits itself to its text at a fixed size, made to take any
-// size a compositor that decides gives it, and wide enough for its title as a window manager
-// draws it.
+// size a compositor that decides gives it, wide enough for its title as a window manager draws
+// it, and with its text out of the focus, where screen readers read it as the dialog's.
 class MessageBox : public QMessageBox {
     Q_OBJECT
 public:

@@ -221,6 +221,26 @@ private slots:
                                                    .arg(texts.join(" | "), expected.join(" | "))));
     }
 
+    // Orca 51 reads a dialog's labels but the focusable ones; the toolkit makes a label it lets
+    // the mouse select focusable.
+    void aMessageBoxTextIsNotFocusable() {
+        QStringList focusable;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (QAccessibleInterface* iface = accessible(label);
+                    label->isVisible() && iface->state().focusable)
+                    focusable << iface->text(QAccessible::Name);
+        });
+        agent->request("");
+        QCOMPARE(agent->boxes.take().size(), 1);
+        QVERIFY2(focusable.isEmpty(), qPrintable(QString("focusable texts in the box: [%1], "
+                                                         "expected none")
+                                                     .arg(focusable.join(" | "))));
+    }
+
     void theAnnouncementStaysOutOfTheTabOrder() {
         agent->request("Ann Lee");
         QTRY_COMPARE(QApplication::focusWidget(), agent->nameBox());

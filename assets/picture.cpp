@@ -53,7 +53,7 @@ QImage embeddedRaw(const QString& path) {
     const quint32 width = readLittleEndian(data + 4);
     const quint32 height = readLittleEndian(data + 8);
     if (width == 0 || height == 0 || width > 4096 || height > 4096 ||
-        size != kHeader + qint64(width) * height * 4)
+        size != kHeader + (qint64(width) * height * 4))
         return {};
     QImage image(data + kHeader, int(width), int(height), qsizetype(width) * 4,
                  QImage::Format_ARGB32_Premultiplied);

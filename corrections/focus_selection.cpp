@@ -15,7 +15,7 @@ QPointer<QObject> g_toldFocus;
 void passOn(QAccessibleEvent* event);
 
 bool unsaid(const QAccessibleEvent* event) {
-    QObject* box = event->object();
+    const QObject* box = event->object();
     const bool told = box == g_toldFocus;
     const bool focused = box == QApplication::focusWidget();
     switch (event->type()) {

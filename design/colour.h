@@ -19,13 +19,13 @@ constexpr int hexDigit(char digit) {
 
 // "&H00FFC0C0&" → 0xC0C0FF (0xRRGGBB). Anything else is not a colour and gives -1.
 constexpr std::int64_t rgbFromNotation(std::string_view notation) {
-    if (notation.size() != 11 || notation.substr(0, 2) != "&H" || notation.back() != '&')
+    if (notation.size() != 11 || !notation.starts_with("&H") || notation.back() != '&')
         return -1;
     std::int64_t bgr = 0;
     for (const char digit : notation.substr(2, 8)) {
         if (hexDigit(digit) < 0)
             return -1;
-        bgr = bgr * 16 + hexDigit(digit);
+        bgr = (bgr * 16) + hexDigit(digit);
     }
     if (bgr > 0xFFFFFF)
         return -1;

@@ -9,6 +9,7 @@
 #include <QPolygon>
 
 #include <set>
+#include <utility>
 
 namespace pictures {
 
@@ -125,7 +126,7 @@ void drawPlane(QPainter& painter, const QString& fontFamily) {
     painter.fillRect(QRect(86, 106, 12, 3), toQColor(kSkinEdge));
 
     // Seats face the nose: a cushion under each cell and its back towards the tail.
-    for (int row = 1; row <= static_cast<int>(design::kCellLeftByRow.size()); ++row) {
+    for (int row = 1; std::cmp_less_equal(row, design::kCellLeftByRow.size()); ++row) {
         for (int letter = 0; letter < 4; ++letter) {
             const QRect cell = seatCell(row, letter);
             const QRgb colour = kSeatLineColours[static_cast<std::size_t>(letter)];

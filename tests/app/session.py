@@ -389,10 +389,14 @@ class Session:
     def set_screen_reader_flag(self):
         """Says on the accessibility bus that a screen reader runs, as a desktop does when one
         is turned on; programs that start afterwards export their tree for it."""
-        run(
-            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-             "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-             "string:ScreenReaderEnabled", "variant:boolean:true"],
+        bus = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus"]
+        status = run(bus + ["org.freedesktop.DBus.Properties.GetAll", "string:org.a11y.Status"],
+                     check=True, capture_output=True, text=True).stdout
+        # at-spi2-core 2.61 dropped ScreenReaderEnabled and left IsEnabled, writable, as the
+        # one flag a desktop sets; Qt reads either, so both say the same to the program.
+        flag = "ScreenReaderEnabled" if '"ScreenReaderEnabled"' in status else "IsEnabled"
+        run(bus + ["org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                   f"string:{flag}", "variant:boolean:true"],
             check=True, stdout=subprocess.DEVNULL)
 
     def start_speech_server(self):

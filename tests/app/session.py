@@ -145,10 +145,10 @@ _LINE_BUFFERED_ORCA = """
 import builtins, runpy, sys
 log = sys.argv[sys.argv.index("--debug-file") + 1]
 plain_open = builtins.open
-def open(file, mode="r", *args, **kwargs):
+def open(file, mode="r", buffering=-1, *args, **kwargs):
     if file == log and "w" in mode:
-        return plain_open(file, mode, 1, *args[1:], **kwargs)
-    return plain_open(file, mode, *args, **kwargs)
+        buffering = 1
+    return plain_open(file, mode, buffering, *args, **kwargs)
 builtins.open = open
 sys.argv[0] = "/usr/bin/orca"
 runpy.run_path("/usr/bin/orca", run_name="__main__")
@@ -471,10 +471,18 @@ class Session:
         prefs = self.folder / "orca-prefs"
         prefs.mkdir()
         log = self.folder / "orca.log"
+        options, env = ["--user-prefs", str(prefs), "--disable", "braille"], None
+        if "--user-prefs" not in run(["orca", "--help"], capture_output=True, text=True).stdout:
+            # Orca 50 and later keep their preferences in GSettings alone and took the two
+            # options away: the key file back end in a folder of the test's own is that
+            # folder, and the braille key turned off there is what --disable braille was.
+            env = dict(os.environ, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=str(prefs))
+            run(["gsettings", "set", "org.gnome.Orca.Braille:/org/gnome/orca/default/braille/",
+                 "enabled", "false"], check=True, env=env)
+            options = []
         self.orca = self.start(
-            ["/usr/bin/python3", "-c", _LINE_BUFFERED_ORCA, "--user-prefs", str(prefs),
-             "--debug-file", str(log), "--disable", "braille"],
-            stdout=open(self.folder / "orca.out", "w"), stderr=subprocess.STDOUT)
+            ["/usr/bin/python3", "-c", _LINE_BUFFERED_ORCA, *options, "--debug-file", str(log)],
+            stdout=open(self.folder / "orca.out", "w"), stderr=subprocess.STDOUT, env=env)
         return log
 
     def check_orca_runs(self):

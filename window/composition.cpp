@@ -14,7 +14,8 @@ void Composition::commit() {
         return;
     const QString shown = m_preedit;
     m_handedOver = false;
-    // ibus hands the composition over on a commit, fcitx5 on a reset only.
+    // ibus with Qt 6.4 hands the composition over on the commit, fcitx5 5.0 on the reset only,
+    // and ibus with Qt 6.8 and 6.11 on neither, which leaves it to the box's own commit below.
     QGuiApplication::inputMethod()->commit();
     if (!m_handedOver && !m_preedit.isEmpty())
         QGuiApplication::inputMethod()->reset();

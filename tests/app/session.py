@@ -9,6 +9,7 @@ pyatspi.
 
 import contextlib
 import fcntl
+import functools
 import json
 import os
 import re
@@ -229,23 +230,38 @@ def weston_screenshot(folder, environment):
     return kept
 
 
+@functools.cache
+def weston_options():
+    """What `weston --help` says: the options this weston understands."""
+    return run(["weston", "--help"], capture_output=True, text=True).stdout
+
+
+# A top-level window in weston's scene graph, its title and app id: weston 16 quotes the two
+# as "'top-level window 'T' of A'", earlier ones as "top-level window 'T' of A, 0x...".
+WESTON_TOPLEVEL = r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,']*)[,']"
+
+
 def weston_toplevel(environment, app_id):
     """Weston's own account of the program's window: its title and app id as the compositor
     got them, where the window (title bar included) and its opaque content lie, in logical
     pixels, and the indexes of the outputs it shows on; None while there is no such window."""
     graph = run(["timeout", "3", "weston-debug", "scene-graph"], env=environment,
                 capture_output=True, text=True).stdout
-    view = re.search(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),.*\n"
+    # The outputs a view shows on: weston 16 lists a paint node on each, with the output's
+    # index and name, where earlier releases wrote them all on one line.
+    view = re.search(WESTON_TOPLEVEL + r".*\n"
                      r"\s*position: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\n"
                      r"\s*\[opaque: \((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\)\]\n"
-                     r"\s*outputs: (.*)\n", graph)
+                     r"\s*(?:outputs: (.*)\n|paint nodes:\n((?:\t\t\t.*\n)*))", graph)
     if not view or view.group(2) != app_id and app_id is not None:
         return None
     numbers = [int(n) for n in view.groups()[2:10]]
+    outputs = (re.findall(r"(\d+) \(", view.group(11)) if view.group(11) is not None else
+               re.findall(r"^\s*output: (\d+) \(", view.group(12), re.MULTILINE))
     return {"title": view.group(1), "app_id": view.group(2),
             "frame": tuple(numbers[0:4]),
             "content": (numbers[4], numbers[5], numbers[6] - numbers[4], numbers[7] - numbers[5]),
-            "outputs": [int(n) for n in re.findall(r"(\d+) \(", view.group(11))]}
+            "outputs": [int(n) for n in outputs]}
 
 
 # The compositor as a test needs it: nothing moves by itself, nothing dims or locks, no panel
@@ -551,8 +567,11 @@ class Session:
         """Starts a headless weston that draws with pixman, with its screenshooter and debug
         streams; returns its log's path. The Wayland display's name is in
         self.wayland_display and WAYLAND_DISPLAY."""
+        # Weston 16's headless back end has no seat unless asked for a fake one, and without
+        # one it activates no window; earlier releases do not know the option.
+        seat = ["--fake-seat"] if "--fake-seat" in weston_options() else []
         return self._weston(["--backend=headless-backend.so", f"--width={width}",
-                             f"--height={height}", f"--scale={scale}"], "")
+                             f"--height={height}", f"--scale={scale}", *seat], "")
 
     def start_weston_on_x(self, scales, width=1280, height=1024):
         """Starts weston on the X display with one output, an X window, per scale given, the

@@ -22,7 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for, weston_toplevel)
+                     wait_for, WESTON_TOPLEVEL, weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 APP_ID = "com.tamrixair.Reservations"
@@ -47,7 +47,7 @@ def x11_windows(*query):
 def weston_toplevels(env):
     graph = run(["timeout", "3", "weston-debug", "scene-graph"], env=env, capture_output=True,
                 text=True).stdout
-    return re.findall(r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,]*),", graph)
+    return re.findall(WESTON_TOPLEVEL, graph)
 
 
 def offers_activation(env):

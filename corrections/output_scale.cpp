@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
-#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+// corrections/CMakeLists.txt asks for the plug-in's private headers for the same releases.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 2) && QT_VERSION < QT_VERSION_CHECK(6, 11, 0)
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -57,6 +58,10 @@ private:
 
 } // namespace
 
+bool outputScaleNeedsFollowing() {
+    return true;
+}
+
 void followOutputScales(QCoreApplication& app) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
@@ -69,6 +74,10 @@ void followOutputScales(QCoreApplication& app) {
 }
 
 #else
+
+bool outputScaleNeedsFollowing() {
+    return false;
+}
 
 void followOutputScales(QCoreApplication&) {}
 

@@ -15,6 +15,18 @@ bool compositorSetsWindowSize(const QString& platformName) {
     return platformName.startsWith(QLatin1String("wayland"));
 }
 
+bool maximizeNeedsRefusing() {
+    return true;
+}
+
+bool largestSizeNeedsLifting() {
+    return QT_VERSION < QT_VERSION_CHECK(6, 7, 0);
+}
+
+bool designSizeNeedsHolding() {
+    return QT_VERSION >= QT_VERSION_CHECK(6, 7, 0);
+}
+
 namespace {
 constexpr Qt::WindowStates kSized = Qt::WindowMaximized | Qt::WindowFullScreen;
 // How long a compositor has to answer a request before its silence counts as a refusal.
@@ -75,11 +87,10 @@ void MaximizeRefusal::stateChanged(Qt::WindowStates states) {
     if (m_askingBack || !(states & Qt::WindowMaximized) || m_refusing)
         return;
     m_refusing = true;
-#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
     // The request is on its way. Until the compositor has answered it, the window takes
     // whatever size the compositor gives.
-    liftFixedSize();
-#endif
+    if (largestSizeNeedsLifting())
+        liftFixedSize();
     // A compositor that refuses (KWin) may say nothing at all.
     m_silence.start(kAnswerWait);
 }
@@ -89,9 +100,8 @@ void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
     if (states & Qt::WindowMaximized) {
         // Granted: asked back. The toolkit sends the compositor nothing back before this.
         m_refusing = true;
-#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
-        liftFixedSize();
-#endif
+        if (largestSizeNeedsLifting())
+            liftFixedSize();
         // weston 14 drops an unset asked before the window has drawn the state it granted: the
         // state is asked back once the window has been painted at it, or at the latest soon.
         m_askBackAfterPaint = true;
@@ -103,13 +113,13 @@ void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
         restoreFixedSize();
         return;
     }
-#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
     // Full screen, the compositor's own doing: it has configured a size that Qt 6.4 kept the
     // window from, the screen's.
+    if (!largestSizeNeedsLifting())
+        return;
     liftFixedSize();
     if (m_window->screen())
         m_widget->resize(m_window->screen()->geometry().size());
-#endif
 }
 
 void MaximizeRefusal::liftFixedSize() {
@@ -128,7 +138,7 @@ void MaximizeRefusal::restoreFixedSize() {
 }
 
 void holdDesignSize(QWidget* window) {
-    if (!compositorSetsWindowSize())
+    if (!designSizeNeedsHolding() || !compositorSetsWindowSize())
         return;
     QSize size = window->size().expandedTo(window->minimumSize());
     // A size the compositor configures with a state of its own is taken, and so is one it

@@ -2,24 +2,29 @@
 // Two faults of Qt's Wayland plug-in with a window of one size, the least and the largest alike.
 //
 // MaximizeRefusal. Qt's Wayland title bars, the plain one (6.4 to at least 6.11) and the Adwaita
-// one (from 6.8), offer maximize whatever the window's size limits: a button on the plain one, a
-// double-click on the Adwaita one. The toolkit then asks the compositor for it. KWin refuses it
-// for a window of one size; mutter (43 and 48) grants it all the same, though its own shortcut
-// refuses, and so does weston. So a maximized state is asked back once the compositor has granted
-// it (the toolkit sends nothing back before) and the window has drawn it (weston 14 drops an unset
-// that comes sooner), and the window returns to its size and place. Full screen is the
-// compositor's own doing (KWin's window menu offers it to any window) and is kept, with the size
-// it configures. Qt 6.4 keeps a window to its largest size against the size the compositor
-// configures (QTBUG-120035, fixed in 6.7), and weston ends the connection of a maximized window
-// that does that; there the limit is lifted from the request until the compositor has answered,
-// and while full screen lasts, which takes the screen's size. Measured with Qt 6.4.2 on mutter
-// 43, KWin 5.27 and weston 10, and Qt 6.8.2 on mutter 48, KWin 6.3 and weston 14. Under X11 the
-// toolkit draws no title bar, and the window managers send no such state for a window of one
-// size.
+// one (from 6.8, qtwayland 40116ae3), offer maximize whatever the window's size limits: a button
+// on the plain one, a double-click on the Adwaita one (no upstream report found). The toolkit then
+// asks the compositor for it. KWin refuses it for a window of one size; mutter (43 and 48) grants
+// it all the same, though its own shortcut refuses, and so does weston (10, 14 and 16). So a
+// maximized state is asked back once the compositor has granted it (the toolkit sends nothing
+// back before) and the window has drawn it (weston 14 drops an unset that comes sooner), and the
+// window returns to its size and place. Full screen is the compositor's own doing (KWin's window
+// menu offers it to any window) and is kept, with the size it configures. Qt 6.4 keeps a window
+// to its largest size against the size the compositor configures (QTBUG-120035, fixed in 6.7.0
+// by qtwayland 052cf033, "client: Do not constrain clients to size hints"), and weston ends the
+// connection of a maximized window that does that; there the limit is lifted from the request
+// until the compositor has answered, and while full screen lasts, which takes the screen's size.
+// Measured with Qt 6.4.2 on mutter 43, KWin 5.27 and weston 10, Qt 6.8.2 on mutter 48, KWin 6.3
+// and weston 14, and Qt 6.11.2 on weston 16. Under X11 the toolkit draws no title bar, and the
+// window managers send no such state for a window of one size. The canaries are
+// app.toolkit_wayland.maximize and, for the largest size, app.toolkit_wayland.largest_size
+// (tests/app/toolkit_wayland_test.py).
 //
-// holdDesignSize. Qt 6.8 applies whatever size the compositor configures (from 6.7,
-// QTBUG-120035), and weston 14 configures sizes below the least and above the largest one
-// announced while an edge is dragged; Qt 6.4 keeps to them itself.
+// holdDesignSize. From 6.7.0 Qt applies whatever size the compositor configures (the same
+// commit for QTBUG-120035 dropped the least size with the largest), and weston (10 to 16)
+// configures sizes below the least and above the largest one announced while an edge is
+// dragged; Qt 6.4 keeps to them itself. Measured with Qt 6.4.2, 6.8.2 and
+// 6.11.2; the canary is app.toolkit_wayland.design_size.
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +40,13 @@ class QWindow;
 // Wayland platform plug-in ("wayland", "wayland-egl", ...), for the one running or the one named.
 bool compositorSetsWindowSize();
 bool compositorSetsWindowSize(const QString& platformName);
+
+// Whether each part of the correction is on, for the releases that have its fault: the title
+// bars' maximize on every release measured, the largest size kept against the compositor's
+// before 6.7, and sizes outside the limits applied from 6.7.
+bool maximizeNeedsRefusing();
+bool largestSizeNeedsLifting();
+bool designSizeNeedsHolding();
 
 class MaximizeRefusal : public QObject {
     Q_OBJECT

@@ -12,7 +12,7 @@
 
 void giveDesignSize(QWidget* window, QSize size) {
     window->setFixedSize(size);
-    if (compositorSetsWindowSize())
+    if (compositorSetsWindowSize() && maximizeNeedsRefusing())
         new MaximizeRefusal(window);
 }
 

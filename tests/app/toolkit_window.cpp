@@ -1,14 +1,54 @@
 // A window of the toolkit alone, with none of the program's corrections: what Qt itself does,
 // for the tests that watch for a fault of the toolkit to end. Its application is named
 // "toolkit-alone" over AT-SPI. `toolkit_window --release` prints the running Qt's release, as
-// "6.8", for the canaries' words.
+// "6.8", for the canaries' words; `--corrections` prints, a line each, which of the corrections
+// that the canaries watch are on for it ("output_scale on"), as their own headers decide.
+// `--fixed WxH` gives the window that one size and prints, a line each, the window states the
+// compositor says ("states maximized") and the sizes the window takes ("size 300x200").
+#include "output_scale.h"
+#include "wayland_size.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QVersionNumber>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Says what the compositor and the toolkit make of the window, as it happens.
+class Reporter : public QObject {
+public:
+    explicit Reporter(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == m_window)
+            m_window->windowHandle()->installEventFilter(this);
+        // The compositor's word on the state comes as a spontaneous event.
+        if (event->type() == QEvent::WindowStateChange && watched != m_window &&
+            event->spontaneous()) {
+            const Qt::WindowStates states = m_window->windowHandle()->windowStates();
+            std::printf("states%s%s%s\n", states & Qt::WindowMaximized ? " maximized" : "",
+                        states & Qt::WindowFullScreen ? " fullscreen" : "",
+                        states & Qt::WindowMinimized ? " minimized" : "");
+        }
+        if (event->type() == QEvent::Resize && watched == m_window)
+            std::printf("size %dx%d\n", m_window->width(), m_window->height());
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     if (argc == 2 && std::strcmp(argv[1], "--release") == 0) {
@@ -16,10 +56,31 @@ int main(int argc, char* argv[]) {
         std::printf("%d.%d\n", version.majorVersion(), version.minorVersion());
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--corrections") == 0) {
+        const auto say = [](const char* name, bool on) {
+            std::printf("%s %s\n", name, on ? "on" : "off");
+        };
+        say("output_scale", outputScaleNeedsFollowing());
+        say("maximize_refusal", maximizeNeedsRefusing());
+        say("largest_size", largestSizeNeedsLifting());
+        say("design_size", designSizeNeedsHolding());
+        return 0;
+    }
+    int width = 0;
+    int height = 0;
+    if (argc == 3 && std::strcmp(argv[1], "--fixed") == 0 &&
+        std::sscanf(argv[2], "%dx%d", &width, &height) != 2)
+        return 2;
+    // Read line by line by the canaries while the window runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("toolkit-alone"));
     QLineEdit box;
     box.setAccessibleName(QStringLiteral("Name"));
+    if (width > 0) {
+        box.setFixedSize(width, height);
+        new Reporter(&box);
+    }
     box.show();
     return QApplication::exec();
 }

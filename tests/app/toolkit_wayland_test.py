@@ -10,8 +10,8 @@ gone where the correction is on, or found where it is off, fails the case and sa
   output_scale  opened on the 2x output of two (1x and 2x), the window's surface has buffer
                 scale 1 there, as the toolkit's Wayland log shows (corrections/output_scale.h)
   maximize      a window of one size, its title bar's maximize button clicked: weston grants
-                the maximized state, as the toolkit says it (MaximizeRefusal in
-                corrections/wayland_size.h)
+                the maximized state, as the toolkit says it, and the window is left in it
+                (MaximizeRefusal in corrections/wayland_size.h)
   largest_size  the same, and the window is kept to its one size against the size weston
                 configures, or loses its connection for it (MaximizeRefusal, before Qt 6.7)
   design_size   a window of one size, dragged inward by its corner: it takes the smaller size
@@ -40,7 +40,7 @@ FAULTS = {
     "output_scale": ("a window's buffer scale taken from the screen it had before it entered an "
                      "output", "corrections/output_scale.cpp"),
     "maximize": ("maximize offered by its title bar to a window of one size, which weston "
-                 "grants", "corrections/wayland_size.cpp (MaximizeRefusal)"),
+                 "grants and leaves", "corrections/wayland_size.cpp (MaximizeRefusal)"),
     "largest_size": ("a window of one size kept to it against the size weston configures for "
                      "maximize (QTBUG-120035)",
                      "corrections/wayland_size.cpp (MaximizeRefusal, liftFixedSize)"),
@@ -175,7 +175,12 @@ def main():
             # Granted: the toolkit says so, or weston configured it the whole output.
             granted = "maximized" in lines("states") or whole in (configured or [])
             if case == "maximize":
-                judge(check, case, release, on, granted,
+                # Left maximized: a refusal asks it back at once.
+                settled("the maximized state asked back", lambda: window.poll() is not None
+                        or lines("states")[-1:] != ["maximized"], timeout=1)
+                left_maximized = granted and (window.poll() is not None
+                                              or lines("states")[-1:] == ["maximized"])
+                judge(check, case, release, on, left_maximized,
                       f"the title bar's maximize button clicked, the toolkit "
                       + ("asked for no maximize" if configured is None else
                          f"asked for maximize, was configured {configured} and told the states "

@@ -156,10 +156,10 @@ def main():
                   f"on the {scales[last]}x output the window's surface was given buffer scales "
                   f"{set_scales}")
         elif case in ("maximize", "largest_size"):
-            left, top, right, _ = view["frame"]
+            _, top, right, _ = view["frame"]
             # A click the title bar missed, as the first may be while the window is new,
             # asks for nothing; the hand clicks again.
-            for attempt in range(5):
+            for _ in range(5):
                 for step in (4, 0):
                     pointer_to(0, right + MAXIMIZE_BUTTON[0] - step, top + MAXIMIZE_BUTTON[1])
                     time.sleep(0.05)
@@ -168,6 +168,10 @@ def main():
                            lambda: configured_after(log, "set_maximized") is not None, timeout=1):
                     break
                 print("clicking again: the toolkit asked for nothing")
+            else:
+                raise AssertionError("five clicks on the title bar's maximize button, at "
+                                     f"{MAXIMIZE_BUTTON} from its top right corner, asked "
+                                     "weston for nothing")
             whole = f"{WIDTH}, {HEIGHT}"
             settled("the maximized state", lambda: "maximized" in lines("states")
                     or window.poll() is not None)
@@ -195,12 +199,13 @@ def main():
                         is not None or any(size != fixed for size in lines("size")))
                 lost = window.poll() is not None
                 sizes = lines("size")
+                error = re.search(r"error \d+: (.*)", log.read_text(errors="replace"))
                 judge(check, case, release, on, lost or all(size == fixed for size in sizes),
                       f"maximized, the window took the sizes {sizes}"
-                      + (f" and lost its connection: {log.read_text()[-300:].strip()!r}"
+                      + (f" and lost its connection: {error.group(1) if error else 'ended'}"
                          if lost else ""))
         else:
-            left, top, right, bottom = view["frame"]
+            _, _, right, bottom = view["frame"]
             corner = (right - 2, bottom - 2)
             pointer_to(0, *corner)
             run(["xdotool", "mousedown", "1"], check=True)

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 bool compositorSetsWindowSize() {
     return compositorSetsWindowSize(QGuiApplication::platformName());
 }
@@ -97,6 +99,7 @@ void MaximizeRefusal::stateChanged(Qt::WindowStates states) {
 
 void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
     m_granted = states;
+    const QSize heldBack = std::exchange(m_heldBack, QSize());
     if (states & Qt::WindowMaximized) {
         // Granted: asked back. The toolkit sends the compositor nothing back before this.
         m_refusing = true;
@@ -115,8 +118,14 @@ void MaximizeRefusal::compositorSaid(Qt::WindowStates states) {
     }
     // Full screen, the compositor's own doing: it has configured a size that Qt 6.4 kept the
     // window from, the screen's.
-    if (!largestSizeNeedsLifting())
+    if (!largestSizeNeedsLifting()) {
+        // A size Qt 6.11 applied before this state came, and holdDesignSize took back.
+        if (heldBack.isValid()) {
+            liftFixedSize();
+            m_widget->resize(heldBack);
+        }
         return;
+    }
     liftFixedSize();
     if (m_window->screen())
         m_widget->resize(m_window->screen()->geometry().size());
@@ -143,13 +152,16 @@ void holdDesignSize(QWidget* window) {
     QSize size = window->size().expandedTo(window->minimumSize());
     // A size the compositor configures with a state of its own is taken, and so is one it
     // configures while a refusal is on its way.
-    const auto* refusal =
-        window->findChild<MaximizeRefusal*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* refusal = window->findChild<MaximizeRefusal*>(QString(), Qt::FindDirectChildrenOnly);
     const QWindow* handle = window->windowHandle();
     const bool sizedByState =
         refusal ? refusal->compositorSizes() : handle && (handle->windowStates() & kSized);
-    if (!sizedByState)
-        size = size.boundedTo(window->maximumSize());
+    if (!sizedByState) {
+        const QSize largest = window->maximumSize();
+        if (refusal && (size.width() > largest.width() || size.height() > largest.height()))
+            refusal->heldBack(window->size());
+        size = size.boundedTo(largest);
+    }
     if (size != window->size())
         window->resize(size);
 }

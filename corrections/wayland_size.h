@@ -18,7 +18,10 @@
 // and weston 14, and Qt 6.11.2 on weston 16. Under X11 the toolkit draws no title bar, and the
 // window managers send no such state for a window of one size. The canaries are
 // app.toolkit_wayland.maximize and, for the largest size, app.toolkit_wayland.largest_size
-// (tests/app/toolkit_wayland_test.py).
+// (tests/app/toolkit_wayland_test.py). Qt 6.11 applies the size of a configure before it
+// delivers the configure's state (6.8 the other way round), so a full-screen size can come while
+// the window still has no state that allows it: holdDesignSize takes it back then, and it is
+// given again once the state comes (measured with Qt 6.11.2 on KWin 6.7).
 //
 // holdDesignSize. From 6.7.0 Qt applies whatever size the compositor configures (the same
 // commit for QTBUG-120035 dropped the least size with the largest), and weston (10 to 16)
@@ -58,6 +61,9 @@ public:
     // Whether the compositor decides the window's size now: full screen, or while maximize is
     // being refused.
     bool compositorSizes() const { return (m_granted & Qt::WindowFullScreen) || m_refusing; }
+    // A size above the largest that the compositor gave and holdDesignSize took back, before
+    // the state it came with was delivered.
+    void heldBack(QSize size) { m_heldBack = size; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +85,7 @@ private:
     bool m_askBackAfterPaint = false;
     bool m_askingBack = false;
     int m_refused = 0;
+    QSize m_heldBack;
 };
 
 // Takes the window's least or largest size again where the compositor has given it less or more

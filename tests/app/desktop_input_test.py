@@ -97,9 +97,12 @@ def wayland_client_protocols(program):
         raise AssertionError(f"no libQt6WaylandClient.so.6 beside the program's libQt6Gui: "
                              f"{libraries}")
     held = library.read_bytes()
+    # Each interface's name, as the library matches it against the compositor's globals, is a
+    # string of its own in the library: Qt 6.4 and 6.8 also export it as the symbol NAME_interface,
+    # Qt 6.11 no longer does, and the name alone says the same in all three.
     return {name for name in ("zwp_text_input_v1", "zwp_text_input_v2", "zwp_text_input_v3",
                               "zwp_text_input_v4", "qt_text_input_method_v1")
-            if name.encode() + b"_interface\0" in held}
+            if b"\0" + name.encode() + b"\0" in held}
 
 
 def xdotool(*args):

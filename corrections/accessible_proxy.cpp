@@ -3,24 +3,13 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QPoint>
 #include <QScreen>
-#include <QVersionNumber>
 #include <QWindow>
 
 #include <cmath>
 
 namespace {
-
-// On X11, with the Qt releases whose bridge passes logical pixels on, places are given in device
-// pixels.
-bool placesNeedDevicePixels() {
-    // Read in the bridge of Qt 6.4 and 6.8: both report QAccessibleInterface::rect() as it is.
-    static const bool logical = QGuiApplication::platformName() == QLatin1String("xcb") &&
-                                QLibraryInfo::version() < QVersionNumber(6, 9);
-    return logical;
-}
 
 QScreen* screenOf(const QAccessibleInterface* iface) {
     const QWindow* window = iface->window();
@@ -37,7 +26,7 @@ int toLogical(int device, int origin, qreal ratio) {
 }
 
 QRect toDevice(const QRect& logical, const QScreen* screen) {
-    if (!placesNeedDevicePixels() || !screen || logical.isEmpty())
+    if (!correctsDevicePixels() || !screen || logical.isEmpty())
         return logical;
     const qreal ratio = screen->devicePixelRatio();
     const QPoint origin = screen->geometry().topLeft();
@@ -50,7 +39,7 @@ QRect toDevice(const QRect& logical, const QScreen* screen) {
 }
 
 QPoint toLogical(const QPoint& device, const QScreen* screen) {
-    if (!placesNeedDevicePixels() || !screen)
+    if (!correctsDevicePixels() || !screen)
         return device;
     const qreal ratio = screen->devicePixelRatio();
     const QPoint origin = screen->geometry().topLeft();
@@ -58,6 +47,12 @@ QPoint toLogical(const QPoint& device, const QScreen* screen) {
 }
 
 } // namespace
+
+bool correctsDevicePixels() {
+    // Every release from 6.4, the least this program builds with, has the fault: measured with
+    // 6.4.2, 6.8.2 and 6.11.2.
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 CorrectedAccessible::CorrectedAccessible(QAccessibleInterface* inner) : m_inner(inner) {}
 

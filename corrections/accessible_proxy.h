@@ -1,9 +1,11 @@
 #pragma once
 // What assistive technology reads of a widget is what the toolkit tells it, with four
 // corrections, made for every widget of the program:
-// - Places are in the screen's device pixels. On X11, Qt 6.4 to 6.8 tell the AT-SPI bridge every
+// - Places are in the screen's device pixels. On X11 the toolkit tells the AT-SPI bridge every
 //   place in logical pixels, while the X server's pixels are device pixels: at any scale but 1, a
-//   magnifier that follows the focus, or a screen reader's mouse review, would go elsewhere.
+//   magnifier that follows the focus, or a screen reader's mouse review, would go elsewhere
+//   (measured with Qt 6.4.2, 6.8.2 and 6.11.2: at QT_SCALE_FACTOR=2 a box is told at half its
+//   place and size). The canary app.extents.toolkit fails once a release tells device pixels.
 // - What lies at a point is the topmost control whose place, as told, holds it. The toolkit's
 //   childAt() compares the device pixels it is asked about with logical ones, takes the lowest
 //   of overlapping widgets, and a text box's viewport for the box (measured with Qt 6.4.2 and
@@ -26,6 +28,10 @@ class QColor;
 class QObject;
 class QPoint;
 class QWindow;
+
+// Whether places are turned into device pixels for the running Qt and platform: on X11, with
+// every release from 6.4 on.
+bool correctsDevicePixels();
 
 class CorrectedAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
 public:

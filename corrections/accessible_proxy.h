@@ -13,9 +13,13 @@
 //   any scale a seat was the cabin picture beneath it and the ticket an unnamed filler. The
 //   test toolkit_hit_test fails once Qt finds the topmost widget and the box itself.
 // - A text without attributes is one run of attributes. Qt reports an empty run at each offset
-//   of a line edit, and Orca 43 then reads the line without its last letter.
-// - A word or a sentence asked for at the end of a text is the last one. Qt's own lookup never
-//   returns there, and the program would stop answering.
+//   of a line edit, and Orca 43 then reads the line without its last letter (measured with Qt
+//   6.4.2, 6.8.2 and 6.11.2; no upstream report found). The canary
+//   corrections.toolkit_text_test fails once Qt reports a run.
+// - A word or a sentence asked for at the end of a text is the last one. Qt 6.4.2 and 6.8.2 never
+//   return from that lookup, and the program would stop answering; 6.11.2 returns, with no text
+//   (measured with all three; no upstream report found). The same canary fails once Qt gives the
+//   last one.
 
 #include <QAccessible>
 #include <QAccessibleInterface>

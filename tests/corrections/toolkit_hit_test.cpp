@@ -1,12 +1,28 @@
 // The toolkit's own lookup of the control at a point, which the program's correction replaces
 // (corrections/accessible_proxy.h). Each case passes while Qt still answers wrongly, and fails,
-// saying so, once a release of Qt answers rightly: then the correction's part for it can go.
+// with canary::faultGone once a release of Qt answers rightly: then the correction's part for it
+// can go.
+
+#include "canary.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <QTextEdit>
 #include <QWidget>
+
+namespace {
+
+constexpr char kCorrection[] = "corrections/accessible_proxy.cpp";
+
+QString named(const QAccessibleInterface* found) {
+    if (!found)
+        return QStringLiteral("nothing");
+    return found->object() ? QStringLiteral("\"%1\"").arg(found->object()->objectName())
+                           : QStringLiteral("an interface of no object");
+}
+
+} // namespace
 
 class ToolkitHitTest : public QObject {
     Q_OBJECT
@@ -16,8 +32,10 @@ private slots:
         QWidget parent;
         parent.resize(100, 100);
         auto* beneath = new QLabel("beneath", &parent);
+        beneath->setObjectName(QStringLiteral("beneath"));
         beneath->setGeometry(0, 0, 100, 100);
         auto* above = new QLabel("above", &parent);
+        above->setObjectName(QStringLiteral("above"));
         above->setGeometry(25, 25, 50, 50);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -27,14 +45,20 @@ private slots:
         const QPoint middle = above->mapToGlobal(above->rect().center());
         const QAccessibleInterface* found = toolkit->childAt(middle.x(), middle.y());
         QVERIFY2(found && found->object() == beneath,
-                 "Qt now finds the widget on top at a point: the correction's search from the top "
-                 "of the stack is no longer needed");
+                 canary::faultGone(QStringLiteral("childAt() finding the lowest of overlapping "
+                                                  "widgets"),
+                                   kCorrection,
+                                   QStringLiteral("found %1 where \"above\" lies over "
+                                                  "\"beneath\"")
+                                       .arg(named(found)))
+                     .constData());
     }
 
     void findsATextBoxsViewportForTheBox() {
         QWidget parent;
         parent.resize(200, 100);
         auto* box = new QTextEdit("text", &parent);
+        box->setObjectName(QStringLiteral("box"));
         box->setGeometry(0, 0, 200, 100);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -43,9 +67,13 @@ private slots:
         QVERIFY(toolkit);
         const QPoint middle = box->mapToGlobal(box->rect().center());
         const QAccessibleInterface* found = toolkit->childAt(middle.x(), middle.y());
-        QVERIFY2(found && found->object() == box->viewport(),
-                 "Qt no longer finds a text box's viewport in the box: the correction's skipping "
-                 "of it is no longer needed");
+        QVERIFY2(
+            found && found->object() == box->viewport(),
+            canary::faultGone(QStringLiteral("childAt() finding a text box's viewport in "
+                                             "the box"),
+                              kCorrection,
+                              QStringLiteral("found %1 in the middle of the box").arg(named(found)))
+                .constData());
     }
 };
 

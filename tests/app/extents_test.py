@@ -10,17 +10,29 @@ screenshot and checks them against the pixels:
 - the window's extents and a message box's are those of their X windows, and the OK button
   lies inside its box;
 - extents relative to the window are the screen's, moved by the window's place.
-Stops everything it started. Run with the system interpreter:
+Stops everything it started.
+
+`extents_test.py toolkit TOOLKIT_WINDOW` is the canary of the correction of places
+(corrections/accessible_proxy.cpp): a window of the toolkit alone, a line edit, at
+QT_SCALE_FACTOR=2, its box's extents and whether a point near its X window's far corner is in it,
+against its X window's place in the X server's pixels. It passes while the toolkit tells logical
+pixels where the correction is on, and fails with fault_gone once the extents are the X window's,
+or with fault_uncorrected where the fault is there and the correction off.
+
+Run with the system interpreter:
 extents_test.py PROGRAM SCREEN_CHECK
+extents_test.py toolkit TOOLKIT_WINDOW
 """
 
 import os
+import subprocess
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, extents, find, press, private_session, run,  # noqa: E402
-                     start_on_bus, wait_for, walk, x_window)
+from session import (Checks, extents, fault_gone, fault_uncorrected, find,  # noqa: E402
+                     press, private_session, run, start_on_bus, toolkit_release, wait_for, walk,
+                     x_window)
 
 # name: (environment, X resources, scale)
 SCALES = {
@@ -151,7 +163,50 @@ def check_scale(check, session, desktop, program, screen_check, folder, name):
         session.stop(running)
 
 
+CORRECTION = "corrections/accessible_proxy.cpp"
+FAULT = "places told to AT-SPI in logical pixels on X11"
+
+
+def toolkit_case(check, session, toolkit_window):
+    import pyatspi
+    release = toolkit_release(toolkit_window)
+    corrected = run([toolkit_window, "--corrects-device-pixels"], capture_output=True, text=True,
+                    check=True).stdout.strip() == "yes"
+    desktop = pyatspi.Registry.getDesktop(0)
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_SCALE_FACTOR="2")
+    session.start([toolkit_window], env=env, stderr=subprocess.DEVNULL)
+    app = wait_for("the toolkit's window on the accessibility bus", lambda: next(
+        (a for a in desktop if a is not None and a.name == "toolkit-alone"), None))
+    frame = wait_for("its X window", lambda: x_window("toolkit-alone"))[1]
+    box = wait_for("its box", lambda: find(app, "Name", pyatspi.ROLE_TEXT))
+    told = extents(box, pyatspi.DESKTOP_COORDS)
+    corner = (frame[0] + frame[2] - 2, frame[1] + frame[3] - 2)
+    holds = box.queryComponent().contains(*corner, pyatspi.DESKTOP_COORDS)
+    for what, device, logical, seen in (
+            ("tells its box's extents", told == frame, tuple(2 * n for n in told) == frame,
+             f"the box is told at {told}, its X window is at {frame}"),
+            ("answers whether a point near its X window's far corner is in the box", holds, not holds,
+             f"{corner} is {'' if holds else 'not '}in the box, its X window being at {frame}")):
+        if device:
+            check(not corrected, f"Qt {release} {what} in device pixels, and the correction is "
+                  f"off ({seen})" if not corrected else
+                  fault_gone(release, FAULT, CORRECTION, seen))
+        elif logical:
+            check(corrected, f"Qt {release} still {what} in logical pixels at 2x, and the "
+                  f"correction is on ({seen})" if corrected else
+                  fault_uncorrected(release, FAULT, CORRECTION, seen))
+        else:
+            check(False, f"Qt {release} {what} neither in device nor in logical pixels at 2x "
+                  f"({seen})")
+
+
 def main():
+    if sys.argv[1] == "toolkit":
+        check = Checks()
+        with private_session(check) as session:
+            session.open()
+            toolkit_case(check, session, sys.argv[2])
+        return check.exit_status()
     program, screen_check = sys.argv[1:3]
     check = Checks()
     with private_session(check) as session:

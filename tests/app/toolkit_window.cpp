@@ -5,6 +5,10 @@
 // that the canaries watch are on for it ("output_scale on"), as their own headers decide.
 // `--fixed WxH` gives the window that one size and prints, a line each, the window states the
 // compositor says ("states maximized") and the sizes the window takes ("size 300x200").
+// `--corrects-device-pixels`, on the display it is given, prints whether the program's
+// correction would tell places there in device pixels (corrections/accessible_proxy.h), "yes" or
+// "no".
+#include "accessible_proxy.h"
 #include "output_scale.h"
 #include "wayland_size.h"
 
@@ -74,6 +78,10 @@ int main(int argc, char* argv[]) {
     // Read line by line by the canaries while the window runs.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--corrects-device-pixels") == 0) {
+        std::printf("%s\n", correctsDevicePixels() ? "yes" : "no");
+        return 0;
+    }
     QApplication::setApplicationName(QStringLiteral("toolkit-alone"));
     QLineEdit box;
     box.setAccessibleName(QStringLiteral("Name"));
@@ -81,6 +89,9 @@ int main(int argc, char* argv[]) {
         box.setFixedSize(width, height);
         new Reporter(&box);
     }
+    box.setWindowTitle(QStringLiteral("toolkit-alone"));
+    // Away from the screen's corner, so that its place shows the scale as its size does.
+    box.move(40, 30);
     box.show();
     return QApplication::exec();
 }

@@ -2,16 +2,19 @@
 // What assistive technology reads of a widget is what the toolkit tells it, with four
 // corrections, made for every widget of the program:
 // - Places are in the screen's device pixels. On X11 the toolkit tells the AT-SPI bridge every
-//   place in logical pixels, while the X server's pixels are device pixels: at any scale but 1, a
-//   magnifier that follows the focus, or a screen reader's mouse review, would go elsewhere
-//   (measured with Qt 6.4.2, 6.8.2 and 6.11.2: at QT_SCALE_FACTOR=2 a box is told at half its
-//   place and size). The canary app.extents.toolkit fails once a release tells device pixels.
+//   place in logical pixels, and takes the points it is asked about for logical ones, while the X
+//   server's pixels are device pixels: at any scale but 1, a magnifier that follows the focus, or
+//   a screen reader's mouse review, would go elsewhere (measured with Qt 6.4.2, 6.8.2 and 6.11.2:
+//   at QT_SCALE_FACTOR=2 a box is told at half its place and size; no upstream report found,
+//   and the bridge has no scaling in any of the three). The canary app.extents.toolkit fails
+//   once a release tells a box in device pixels or finds a device pixel's point in it.
 // - What lies at a point is the topmost control whose place, as told, holds it. The toolkit's
-//   childAt() compares the device pixels it is asked about with logical ones, takes the lowest
-//   of overlapping widgets, and a text box's viewport for the box (measured with Qt 6.4.2 and
-//   6.8.2): at QT_SCALE_FACTOR=2 the middle of ASSIGN SEAT was "Passenger Name" or nothing, at
-//   any scale a seat was the cabin picture beneath it and the ticket an unnamed filler. The
-//   test toolkit_hit_test fails once Qt finds the topmost widget and the box itself.
+//   childAt() compares the device pixels it is asked about with logical ones (the fault above),
+//   takes the lowest of overlapping widgets, and a text box's viewport for the box (measured
+//   with Qt 6.4.2, 6.8.2 and 6.11.2; no upstream report found): at QT_SCALE_FACTOR=2 the middle
+//   of ASSIGN SEAT was "Passenger Name" or nothing, at any scale a seat was the cabin picture
+//   beneath it and the ticket an unnamed filler. The canary corrections.toolkit_hit_test fails
+//   once Qt finds the topmost widget and the box itself.
 // - A text without attributes is one run of attributes. Qt reports an empty run at each offset
 //   of a line edit, and Orca 43 then reads the line without its last letter (measured with Qt
 //   6.4.2, 6.8.2 and 6.11.2; no upstream report found). The canary

@@ -168,6 +168,7 @@ FAULT = "places told to AT-SPI in logical pixels on X11"
 
 
 def toolkit_case(check, session, toolkit_window):
+    """The canary of the correction of places (see the top of this file)."""
     import pyatspi
     release = toolkit_release(toolkit_window)
     corrected = run([toolkit_window, "--corrects-device-pixels"], capture_output=True, text=True,
@@ -185,8 +186,8 @@ def toolkit_case(check, session, toolkit_window):
     for what, device, logical, seen in (
             ("tells its box's extents", told == frame, tuple(2 * n for n in told) == frame,
              f"the box is told at {told}, its X window is at {frame}"),
-            ("answers whether a point near its X window's far corner is in the box", holds, not holds,
-             f"{corner} is {'' if holds else 'not '}in the box, its X window being at {frame}")):
+            ("answers whether a point near its X window's far corner is in the box", holds,
+             not holds, f"{corner} is {'' if holds else 'not '}in the box, its X window being at {frame}")):
         if device:
             check(not corrected, f"Qt {release} {what} in device pixels, and the correction is "
                   f"off ({seen})" if not corrected else

@@ -16,7 +16,8 @@ import time
 from pathlib import Path
 
 from session import (WINDOW_TITLE, Checks, accessible_name, find, press, private_session, run,
-                     start_on_bus, wait_for, weston_screenshot, weston_toplevel)
+                     program_errors, start_on_bus, wait_for, weston_screenshot,
+                     weston_toplevel)
 
 APP_ID = "com.tamrixair.Reservations"
 WIDTH, HEIGHT = 1280, 1024
@@ -216,8 +217,7 @@ def main():
         check(ticket.queryText().getText(0, -1) == booked,
               "after the resize the ticket of the booking made first is still there")
         check(running.poll() is None, "the program is still running")
-        errors.seek(0)
-        said = errors.read()
+        said = program_errors(errors)
         check(said == "", f"nothing on standard error: {said!r}")
         if keep:
             keep.mkdir(parents=True, exist_ok=True)

@@ -198,6 +198,21 @@ def x_window(title):
                        numbers["Width"], numbers["Height"])
 
 
+# Qt 6.11 logs this when a client of the accessibility bus (the test's own libatspi, a screen
+# reader) asks the program for a connection of its own, which Qt does not offer: libatspi then
+# goes on over the bus as before, so it tells nothing of what the agent is shown or can do.
+TOOLKIT_NO_DIRECT_CONNECTION = ('qt.accessibility.atspi: AtSpiAdaptor::applicationInterface does '
+                                'not implement "GetApplicationBusAddress" '
+                                '"/org/a11y/atspi/accessible/root"')
+
+
+def program_errors(errors):
+    """What the program wrote into the file errors, but the toolkit's line above."""
+    errors.seek(0)
+    return "".join(line for line in errors.read().splitlines(keepends=True)
+                   if line.rstrip("\n") != TOOLKIT_NO_DIRECT_CONNECTION)
+
+
 def start_on_bus(session, desktop, argv, env, errors):
     """Starts the program with its standard error going to the file errors and waits until its
     application is on the accessibility bus; returns the process and the application, or says

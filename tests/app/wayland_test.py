@@ -18,7 +18,7 @@ import sys
 
 from session import (APPLICATION_TITLE, MESSAGES, WINDOW_SIZE, WINDOW_TITLE, Checks, booked_ticket,
                      find, press, private_session, run, accessible_name, start_on_bus, wait_for,
-                     walk, weston_screenshot, weston_toplevel)
+                     program_errors, walk, weston_screenshot, weston_toplevel)
 
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 # The name box's text cursor, in the window, blinks while the window has the focus; it is left
@@ -181,8 +181,7 @@ def main():
               f"wayland: a booking over AT-SPI writes its ticket: {text!r}")
         check(wayland.poll() is None, "wayland: the program is still running")
 
-        errors.seek(0)
-        said = errors.read()
+        said = program_errors(errors)
         check(said == "", f"wayland: nothing on standard error: {said!r}")
         session.stop(wayland)
 

@@ -25,7 +25,7 @@ step() {
 # side, and another run of the suite may be making it too: a lock on the cache lets one make it
 # while the others wait for it.
 base_tarball() {
-    local cache=${TAMRIX_CHROOT_DIR:-/var/cache/tamrix-air} suite archive security targets
+    local cache=${TAMRIX_CHROOT_DIR:-/var/cache/tamrix-air} suite archive security targets sources
     suite=${1:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
     targets=$(apt-get indextargets --format '$(LABEL) $(REPO_URI)')
     archive=$(awk '$1 == "Debian" { print $2; exit }' <<<"$targets")
@@ -38,10 +38,18 @@ base_tarball() {
     exec {lock}>"$cache/$suite-minbase.lock"
     step "waiting for the lock on $cache/$suite-minbase.lock" flock --timeout 900 "$lock"
     if [[ ! -e $BASE_TARBALL ]]; then
+        if [[ $suite == forky ]]; then
+            # As scripts/test-release makes its chroot: the testing release has no updates
+            # suite, and this archive's copy of its Release files is past their Valid-Until, so
+            # the check is switched off for that suite's sources alone.
+            sources=("deb [check-valid-until=no] $archive $suite main"
+                "deb [check-valid-until=no] $security $suite-security main")
+        else
+            sources=("deb $archive $suite main" "deb $archive $suite-updates main"
+                "deb $security $suite-security main")
+        fi
         step "making the base tarball $BASE_TARBALL" mmdebstrap --variant=minbase --quiet \
-            "$suite" "$cache/$suite-minbase.part.tar.gz" \
-            "deb $archive $suite main" "deb $archive $suite-updates main" \
-            "deb $security $suite-security main"
+            "$suite" "$cache/$suite-minbase.part.tar.gz" "${sources[@]}"
         mv "$cache/$suite-minbase.part.tar.gz" "$BASE_TARBALL"
     fi
     exec {lock}>&-

@@ -163,6 +163,9 @@ for suite in bookworm trixie; do
     check "$suite's catalogue lists the program" \
         matches "$(cat "$repo/dists/$suite/main/dep11/Components-amd64.yml")" \
         '^ID: com\.tamrixair\.Reservations$'
+    check "$suite's icons and screenshots are PNG, which every desk's software centre shows" \
+        same "$(find -L "$repo/media/$suite" -type f -exec file -b --mime-type {} + |
+            sort -u | paste -sd ' ')" "image/png"
     sources=$(apt_source $suite ./etc/apt/sources.list.d/tamrix-air.sources)
     check "$suite's apt-source package names the repository at $url/" \
         matches "$sources" "^URIs: $url/\$"

@@ -48,6 +48,10 @@ ORCA_48_WORDS = {
 }
 
 
+# What the screen reader says of itself.
+ORCA_MESSAGES = {"Screen reader on.", "Entering flat review.", "Leaving flat review."}
+
+
 # What the screen reader says a control of each kind is, after its name.
 ROLE_WORDS = {"NameBox": "text", "TicketBox": "text", "AssignButton": "push button",
               "ChildToggle": "check box not checked", "MealToggle": "check box not checked",
@@ -130,7 +134,15 @@ class Speech:
         if self.version < 48:
             return utterance
         utterance = ORCA_48_WORDS.get(utterance, utterance)
-        return utterance.replace(" push button.", " button.")
+        utterance = utterance.replace(" push button.", " button.")
+        if self.version < 51:
+            return utterance
+        # Orca 51 (Debian 14) ends what it says of a control without a period, its own
+        # messages still with one, and names a window without its role; the words are
+        # otherwise Orca 48's, and say the same.
+        if utterance not in ORCA_MESSAGES:
+            utterance = utterance.removesuffix(".")
+        return WINDOW_TITLE if utterance == f"{WINDOW_TITLE} frame" else utterance
 
     def notification(self):
         """Waits for the next notification and returns its text. Orca 43 says it as one utterance,

@@ -8,7 +8,10 @@
 # mode, a flag missing anywhere fails.
 source "$(dirname "$0")/steps.sh"
 log=$1/build.log
-compiles=$(grep -c '/usr/bin/c++ .* -c ' "$log" || true)
+# debhelper on Debian 14 names the compiler by the host's triplet (x86_64-linux-gnu-g++) where
+# earlier ones leave CMake to c++: the same compiler, and blhc reads both.
+compiles=$(grep -cE "/usr/bin/(c|$(dpkg-architecture -qDEB_HOST_GNU_TYPE)-g)\+\+ .* -c " "$log" ||
+    true)
 echo "compile commands in $log: $compiles"
 ((compiles > 0)) ||
     { echo "FAILED: the build log shows no compile command for blhc to check"; exit 1; }

@@ -122,8 +122,11 @@ check "lintian --pedantic reports no tag that is not overridden" \
 # The source package as dpkg-source builds it in the checkout, beside what builds leave there (the
 # presets' trees, a package build's obj-*/ and debian/tamrix-air/): it holds the files git does
 # not ignore, no more and no fewer, and passes lintian as the .deb does. One source builds for
-# Debian 12 and 13 and keeps Debian 12's Standards-Version, which Debian 13's lintian calls out of
-# date; a newer one would be a warning on Debian 12's, which knows no newer policy.
+# Debian 12, 13 and 14 and keeps Debian 12's Standards-Version, which Debian 13's lintian calls
+# out of date; a newer one would be a warning on Debian 12's, which knows no newer policy. Debian
+# 14's lintian also calls out, pedantic, what Debian 12's tools still need: debhelper compat 13,
+# the highest stable one there, and Priority and Rules-Requires-Root, which Debian 12's dpkg and
+# lintian do not take for granted; the same source, with the same meaning, on every release.
 mkdir "$scratch/source-package"
 step "dpkg-source -b in the checkout" sh -c 'cd "$1" && dpkg-source -b "$2"' sh \
     "$scratch/source-package" "$source"
@@ -140,8 +143,15 @@ else
 fi
 lintian_output=$(lintian --pedantic -I -E --show-overrides "$dsc" 2>/dev/null) || true
 printf '%s\n' "${lintian_output:-(nothing)}" | sed 's/^/    lintian: /'
+cat >"$scratch/source-accepted" <<'EOF'
+^[ON]:[[:space:]]
+^I: tamrix-air source: out-of-date-standards-version 4\.6\.2[[:space:]]
+^P: tamrix-air source: package-uses-old-debhelper-compat-version 13$
+^P: tamrix-air source: redundant-priority-optional-field \[debian/control:3\]$
+^P: tamrix-air source: redundant-rules-requires-root-no-field \[debian/control:5\]$
+EOF
 check "lintian --pedantic on the source package reports no tag that is not overridden" \
-    "nothing_in \"\$(grep -v '^[ON]: \|^I: tamrix-air source: out-of-date-standards-version 4\.6\.2 ' <<<\"\$lintian_output\" || true)\""
+    "nothing_in \"\$(grep -v -f \"\$scratch/source-accepted\" <<<\"\$lintian_output\" || true)\""
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -6,14 +6,18 @@ in_session.py MODE COMMAND...   where MODE is one of
   gnome-x11         the same with GNOME's X11 window manager (mutter --x11); where mutter
                     has none (mutter 50 on), the command is not run and the status is 77
   plasma-x11        the same with Plasma's (kwin_x11)
-The command gets the mode in TAMRIX_SESSION. Run with the system interpreter.
+The command gets the mode in TAMRIX_SESSION. Where the release's desktop has not got the
+session (GNOME's X11 session from mutter 50 on), says so and exits with 77, CTest's
+SKIP_RETURN_CODE for these tests. Run with the system interpreter.
 """
 
 import os
 import sys
 import tempfile
 
-from session import Session, run
+from session import Session, Unavailable, run
+
+SKIP = 77
 
 
 def main():
@@ -41,6 +45,9 @@ def main():
             env["TAMRIX_SESSION"] = mode
             # Ends before CTest's time limit, so that what the session started is stopped.
             return run(command, env=env, timeout=100).returncode
+        except Unavailable as error:
+            print("SKIPPED:", error)
+            return SKIP
         except AssertionError as error:
             print("FAILED:", error)
             return 1

@@ -256,6 +256,21 @@ def weston_options():
 WESTON_TOPLEVEL = r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,']*)[,']"
 
 
+def mutter_options():
+    """What `mutter --help` says: the options this mutter understands."""
+    return run(["mutter", "--help"], capture_output=True, text=True).stdout
+
+
+def mutter_offers(option):
+    """Whether this mutter's --help lists the option."""
+    return re.search(r"^\s*" + re.escape(option) + r"\b", mutter_options(), re.M) is not None
+
+
+class Unavailable(Exception):
+    """What this release's desktop has not got for a session, and why: a test that needs it
+    says so and is skipped."""
+
+
 def weston_toplevel(environment, app_id):
     """Weston's own account of the program's window: its title and app id as the compositor
     got them, where the window (title bar included) and its opaque content lie, in logical
@@ -549,7 +564,13 @@ class Session:
     def start_window_manager(self, which="openbox"):
         """Starts the X11 window manager named on the X display, with a home and settings of
         the session's own, and waits until it has taken over the screen; says what it said if
-        it stopped first."""
+        it stopped first. Raises Unavailable where the desktop has no X11 session."""
+        if which == "mutter" and not mutter_offers("--x11"):
+            # Mutter 50 dropped its X11 back end: GNOME has no X11 session from then on.
+            said = run(["mutter", "--version"], capture_output=True, text=True).stdout
+            raise Unavailable(f"{said.splitlines()[0] if said else 'mutter'} is no X11 window "
+                              "manager (its --help offers no --x11): this release's GNOME has "
+                              "no X11 session")
         home = self.folder / "home"
         home.mkdir(exist_ok=True)
         environment = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"))

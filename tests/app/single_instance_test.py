@@ -9,7 +9,8 @@ window must come forward under X11 (the window manager's _NET_ACTIVE_WINDOW and 
 where the compositor offers xdg-activation, on Wayland (the frame's active state); weston offers
 none, and KWin refuses a token it did not issue and marks the window as asking for attention.
 Without a session bus, a start opens its window as before. Run with the system interpreter,
-which has pyatspi:
+which has pyatspi; where GNOME has no X11 session (mutter 50), the test says so and leaves mutter
+out:
 single_instance_test.py PROGRAM [plasma]
 """
 
@@ -21,8 +22,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for, WESTON_TOPLEVEL, weston_toplevel)
+from session import (Checks, Unavailable, find, press, private_session, run,  # noqa: E402
+                     start_on_bus, wait_for, WESTON_TOPLEVEL, weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 APP_ID = "com.tamrixair.Reservations"
@@ -238,7 +239,10 @@ def main():
         # refuses a window that asks with an older one; openbox lets an application's request
         # through.
         for manager in ("openbox", "mutter"):
-            on_x11(session, program, desktop, check, manager)
+            try:
+                on_x11(session, program, desktop, check, manager)
+            except Unavailable as error:
+                print(f"not run: x11 under {manager}: {error}")
     return check.exit_status()
 
 

@@ -187,7 +187,9 @@ def main():
 
     with private_session(check) as session:
         folder = session.folder
-        session.open()
+        # Room below the compositor's output for the header bar of mutter 50's development kit,
+        # which shows it.
+        session.open(screen="1366x900x24")
         import pyatspi  # only now: it connects to the session opened above
         registry = pyatspi.Registry.getDesktop(0)
 

@@ -18,6 +18,11 @@ Debian packages: mutter, pipewire, pipewire-bin, wireplumber, gstreamer1.0-pipew
 gstreamer1.0-tools, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, python3-gi,
 gir1.2-glib-2.0, dbus-daemon. Used with the system interpreter.
 
+With devkit=True, mutter 50's development kit runs instead of a virtual monitor of mutter's
+own (`mutter --devkit`): a window on the X display in DISPLAY that shows the one monitor it adds
+through the same screen cast, and hands that window's pointer and keys to mutter over its remote
+desktop API; what nested mode was before mutter 50. Its package is mutter-dev-bin.
+
     mutter = HeadlessMutter(folder, scale=1.5)      # started; the scale is checked
     subprocess.Popen(program, env=mutter.client_env({"QT_QPA_PLATFORM": "wayland"}))
     mutter.screenshot(folder / "shot.png")          # 1920x1080 PNG
@@ -25,8 +30,10 @@ gir1.2-glib-2.0, dbus-daemon. Used with the system interpreter.
 """
 
 import atexit
+import contextlib
 import itertools
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -79,6 +86,14 @@ def _stop_process(process, grace=5.0):
         process.wait(grace)
 
 
+def _ended(pid):
+    """Whether the process has ended: gone, or a zombie its parent has still to reap."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
+    except OSError:
+        return True
+
+
 def png_size(path):
     """(width, height) of a PNG file, from its IHDR chunk."""
     with open(path, "rb") as file:
@@ -105,8 +120,10 @@ class HeadlessMutter:
     pixels, which is the size of every screenshot.
     """
 
-    def __init__(self, folder, scale=1.0, logical_size=LOGICAL_SIZE, timeout=20.0):
+    def __init__(self, folder, scale=1.0, logical_size=LOGICAL_SIZE, timeout=20.0,
+                 devkit=False):
         self.folder = Path(folder)
+        self.devkit = devkit
         self.scale = float(scale)
         self.logical_size = tuple(logical_size)
         self.physical_size = tuple(round(side * self.scale) for side in self.logical_size)
@@ -129,6 +146,7 @@ class HeadlessMutter:
         self.logs = self.folder / f"screencast-{tag}"
         self.logs.mkdir(parents=True, exist_ok=True)
         self.connector = None
+        self.devkit_window = None
         self._pipewire = self._wireplumber = self._mutter = None
         self._bus = None
         self._shots = itertools.count()
@@ -148,9 +166,11 @@ class HeadlessMutter:
         settings.mkdir(parents=True, exist_ok=True)
         (settings / "keyfile").write_text(
             "[org/gnome/mutter]\nexperimental-features=['scale-monitor-framebuffer']\n")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "PIPEWIRE_REMOTE",
-                            "PIPEWIRE_CORE", "XAUTHORITY")}
+        # The development kit's window goes on the X display mutter is started with.
+        kept = ("DISPLAY", "XAUTHORITY") if self.devkit else ()
+        env = {k: v for k, v in os.environ.items() if k in kept or k not in (
+            "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "PIPEWIRE_REMOTE", "PIPEWIRE_CORE",
+            "XAUTHORITY")}
         env.update(XDG_CONFIG_HOME=str(config), GSETTINGS_BACKEND="keyfile",
                    XDG_STATE_HOME=str(self.folder / "state"),
                    XDG_DATA_HOME=str(self.folder / "data"),
@@ -176,9 +196,10 @@ class HeadlessMutter:
                   log=self.logs / "pipewire.log")
         self._wireplumber = self._spawn("wireplumber", ["wireplumber"], env)
         width, height = self.physical_size
+        monitor = ["--devkit"] if self.devkit else [
+            "--headless", f"--virtual-monitor={width}x{height}"]
         self._mutter = self._spawn("mutter", [
-            "mutter", "--headless", "--wayland", "--no-x11",
-            f"--virtual-monitor={width}x{height}",
+            "mutter", *monitor, "--wayland", "--no-x11",
             f"--wayland-display={self.wayland_display}"], env)
         self._bus = Gio.DBusConnection.new_for_address_sync(
             os.environ["DBUS_SESSION_BUS_ADDRESS"],
@@ -190,7 +211,42 @@ class HeadlessMutter:
                   and self._owned_by_mutter(_DISPLAY_CONFIG[0])
                   and self._owned_by_mutter(_SCREEN_CAST), self.timeout,
                   log=self.logs / "mutter.log")
+        if self.devkit:
+            self._fit_devkit_window()
         self._set_scale()
+
+    def _x_size(self, window):
+        said = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True,
+                              timeout=10).stdout
+        return tuple(int(n) for n in re.findall(r"(?:Width|Height): +(\d+)", said))
+
+    def _monitor_size(self):
+        """The current mode's size of the one monitor, or None while there is none."""
+        _, monitors, _, _ = self.current_state()
+        return next(((mode[1], mode[2]) for monitor in monitors for mode in monitor[1]
+                     if mode[6].get("is-current")), None)
+
+    def _fit_devkit_window(self):
+        """Finds the development kit's X window (devkit_window) and sizes it so that its
+        monitor, which takes the size the window leaves it, has the physical size."""
+        def shown():
+            self._alive("mutter")
+            tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                                  text=True, timeout=10).stdout
+            found = re.search(r"(0x[0-9a-f]+) \"Mutter Development Kit\"", tree)
+            return found and self._monitor_size() and int(found.group(1), 16)
+        self.devkit_window = _wait_for("the development kit's window and monitor", shown,
+                                       self.timeout, log=self.logs / "mutter.log")
+        window = self._x_size(self.devkit_window)
+        monitor = self._monitor_size()
+        # The kit's header bar and borders: what the window holds beside the monitor.
+        width, height = (want + outer - inner for want, outer, inner
+                         in zip(self.physical_size, window, monitor))
+        subprocess.run(["xdotool", "windowsize", str(self.devkit_window), str(width),
+                        str(height)], check=True, timeout=10)
+        _wait_for(f"the development kit's monitor at {self.physical_size}",
+                  lambda: self._monitor_size() == self.physical_size, self.timeout,
+                  log=self.logs / "mutter.log")
 
     def _alive(self, name):
         process = getattr(self, "_" + name)
@@ -345,8 +401,32 @@ class HeadlessMutter:
         env.update(extra or {})
         return env
 
+    @property
+    def process(self):
+        """mutter's process."""
+        return self._mutter
+
+    def devkit_pid(self):
+        """The PID of the development kit mutter launched, its child; None if there is none."""
+        if self._mutter is None:
+            return None
+        for stat in Path("/proc").glob("[0-9]*/stat"):
+            try:
+                name, rest = stat.read_text().split("(", 1)[1].rsplit(")", 1)
+            except OSError:
+                continue
+            if name == "mutter-devkit" and int(rest.split()[1]) == self._mutter.pid:
+                return int(stat.parent.name)
+        return None
+
     def stop(self):
-        """Stops mutter, WirePlumber and PipeWire, which this object started, by PID."""
+        """Stops the development kit, mutter, WirePlumber and PipeWire, which this object
+        started, by PID."""
+        # Mutter leaves the kit it launched running when it stops first.
+        if self.devkit and (pid := self.devkit_pid()) is not None:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
+            _wait_for("the development kit to stop", lambda: _ended(pid), 5)
         for name in ("_mutter", "_wireplumber", "_pipewire"):
             _stop_process(getattr(self, name))
         if self._bus is not None:

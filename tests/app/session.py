@@ -319,6 +319,7 @@ class Session:
         self.orca = None
         self._turn = None
         self.compositor = []  # what start_mutter or start_kwin started
+        self._devkit = None  # mutter 50's headless mutter and its development kit
 
     def start(self, argv, **kwargs):
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, **kwargs)
@@ -666,8 +667,11 @@ class Session:
         Fractional scales take its scale-monitor-framebuffer feature, set in settings of the
         session's own. With desktop_portal, also the settings portal a GNOME session runs,
         which tells the toolkit the title bar's buttons. Returns the X window's id; the
-        Wayland display's name is in self.wayland_display."""
+        Wayland display's name is in self.wayland_display. Mutter 50, which has no nested
+        mode, shows its monitor in its development kit's window instead."""
         index = len([p for p in self.folder.iterdir() if p.name.startswith("mutter")])
+        if not mutter_offers("--nested"):
+            return self._start_mutter_devkit(index, scale, width, height, desktop_portal)
         config = self.folder / f"mutter{index}-config"
         (config / "glib-2.0" / "settings").mkdir(parents=True)
         (config / "glib-2.0" / "settings" / "keyfile").write_text(
@@ -695,6 +699,25 @@ class Session:
         if desktop_portal:
             self.start_settings_portal(config)
         return window
+
+    def _start_mutter_devkit(self, index, scale, width, height, desktop_portal):
+        """start_mutter on mutter 50: a headless mutter whose one monitor its development
+        kit adds and shows in a window on the session's display, the pointer and keys of that
+        window passed to mutter as a remote desktop's. The X window holds the kit's header bar
+        above the monitor; the tests find the program's window in it by its pixels."""
+        from screencast import HeadlessMutter  # GLib's bindings, only for this mutter
+
+        if scale != 1:
+            raise AssertionError("the development kit's window shows mutter's monitor at the X "
+                                 "display's scale, 1")
+        kit = HeadlessMutter(self.folder / f"mutter{index}", scale, (width, height),
+                             devkit=True)
+        self._devkit = kit
+        self.compositor = [kit.process]
+        self.wayland_display = kit.wayland_display
+        if desktop_portal:
+            self.start_settings_portal(kit.folder / "config")
+        return kit.devkit_window
 
     def start_settings_portal(self, config):
         """The desktop portal with GNOME's back end, as a GNOME session runs them, for the
@@ -832,6 +855,9 @@ class Session:
         for it, so that the next one starts afresh."""
         self._stop_activated()
         for process in reversed(self.compositor):
+            if self._devkit is not None and process is self._devkit.process:
+                self._devkit.stop()  # the kit's window, mutter, and the screen cast's PipeWire
+                self._devkit = None
             self.stop(process)
         self.compositor = []
 
@@ -872,6 +898,8 @@ class Session:
     def close(self):
         self.stop_orca()
         self._stop_activated()
+        if self._devkit is not None:
+            self._devkit.stop()
         for process in reversed(self.processes):
             self.stop(process)
         self._unmount_leftovers()

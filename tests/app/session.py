@@ -256,21 +256,6 @@ def weston_options():
 WESTON_TOPLEVEL = r"role xdg_toplevel, .*top-level window '([^']*)' of ([^,']*)[,']"
 
 
-def mutter_options():
-    """What `mutter --help` says: the options this mutter understands."""
-    return run(["mutter", "--help"], capture_output=True, text=True).stdout
-
-
-def mutter_offers(option):
-    """Whether this mutter's --help lists the option."""
-    return re.search(r"^\s*" + re.escape(option) + r"\b", mutter_options(), re.M) is not None
-
-
-class Unavailable(Exception):
-    """What this release's desktop has not got for a session, and why: a test that needs it
-    says so and is skipped."""
-
-
 def weston_toplevel(environment, app_id):
     """Weston's own account of the program's window: its title and app id as the compositor
     got them, where the window (title bar included) and its opaque content lie, in logical
@@ -309,6 +294,22 @@ focus-animation=none
 panel-position=none
 locking=false
 """
+
+
+@functools.cache
+def mutter_options():
+    """What `mutter --help` says: the options this mutter understands."""
+    return run(["mutter", "--help"], capture_output=True, text=True).stdout
+
+
+def mutter_offers(option):
+    """Whether this mutter's --help lists the option."""
+    return re.search(r"^\s*" + re.escape(option) + r"\b", mutter_options(), re.M) is not None
+
+
+class Unavailable(Exception):
+    """What this release's desktop has not got for a session, and why: a test that needs it
+    says so and is skipped."""
 
 
 class Session:

@@ -22,8 +22,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (Checks, Unavailable, find, press, private_session, run,  # noqa: E402
-                     start_on_bus, wait_for, WESTON_TOPLEVEL, weston_toplevel)
+from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
+                     wait_for, WESTON_TOPLEVEL, weston_toplevel)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 APP_ID = "com.tamrixair.Reservations"
@@ -224,6 +224,8 @@ def on_wayland(session, program, desktop, check, compositor):
 
 
 def main():
+    from session import Unavailable
+
     program, desktop_name = sys.argv[1], (sys.argv[2:] or ["reference"])[0]
     check = Checks()
     with private_session(check) as session:

@@ -3,8 +3,7 @@
 in_session.py MODE COMMAND...   where MODE is one of
   weston            a headless weston (the command gets QT_QPA_PLATFORM=wayland)
   x11-wm            a virtual X display with a window manager (openbox)
-  gnome-x11         the same with GNOME's X11 window manager (mutter --x11); where mutter
-                    has none (mutter 50 on), the command is not run and the status is 77
+  gnome-x11         the same with GNOME's X11 window manager (mutter --x11)
   plasma-x11        the same with Plasma's (kwin_x11)
 The command gets the mode in TAMRIX_SESSION. Where the release's desktop has not got the
 session (GNOME's X11 session from mutter 50 on), says so and exits with 77, CTest's
@@ -26,12 +25,6 @@ def main():
         session = Session(folder)
         try:
             managers = {"x11-wm": "openbox", "gnome-x11": "mutter", "plasma-x11": "kwin"}
-            if mode == "gnome-x11" and "--x11" not in run(["mutter", "--help"],
-                                                           capture_output=True,
-                                                           text=True).stdout:
-                # Mutter 50 dropped its X11 back end: GNOME has no X11 session to test there.
-                print("not run: this mutter has no X11 window manager (mutter --x11)")
-                return 77
             if mode in managers:
                 session.open()
                 session.start_window_manager(managers[mode])

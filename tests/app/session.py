@@ -776,6 +776,10 @@ class Session:
                 "--no-lockscreen"]
         if input_method:
             argv += ["--inputmethod", input_method]
+            # KWin 6.7 gives the input method no key of a device KWIN_DEVICE_SKIPS_INPUT_METHOD
+            # names, and reads it unset as one empty name, its nested X11 keyboard's (a real
+            # desk's keyboards have names): a name no device has lets the keys through.
+            environment["KWIN_DEVICE_SKIPS_INPUT_METHOD"] = "tamrix-no-such-device"
         kwin = self.start(argv, env=environment, stdout=open(log, "w"), stderr=subprocess.STDOUT)
         socket = Path(os.environ["XDG_RUNTIME_DIR"]) / name
 

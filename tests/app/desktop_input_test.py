@@ -323,6 +323,9 @@ def main():
                           f"preedit events from KWin on: {preedits or 'none'}")
                     check(spoken == [protocol], f"{what}: the program reaches KWin's input "
                           f"method through {protocol}: it enabled {', '.join(spoken) or 'none'}")
+                    relayed = ", ".join(preedits) or "none: the keys went past fcitx5"
+                    check(preedits == [protocol], f"{what}: fcitx5 composes in the program "
+                          f"through {protocol}: KWin relayed preedit text on {relayed}")
                 check(booked == expected, f"{what}: the ticket names {booked!r}, "
                                           f"the agent gave {expected!r}")
             finally:

@@ -84,7 +84,9 @@ def qt_version():
 
 
 def release():
-    return "debian" + Path("/etc/debian_version").read_text().split(".")[0].strip()
+    # The testing release's debian_version reads "forky/sid", which would make a folder of it.
+    version = Path("/etc/debian_version").read_text().split(".")[0].strip()
+    return "debian" + version.replace("/", "-")
 
 
 def wayland_client_protocols(program):

@@ -22,6 +22,7 @@ source "$(dirname "$0")/repository.sh"
 source=$(cd "$1" && pwd)
 package=$(cd "$2" && pwd)
 work=$3
+skip_unless_the_repository_serves_this_release "$source"
 id=com.tamrixair.Reservations
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)

@@ -44,6 +44,7 @@ if [[ ${1:-} != --in-private-network ]]; then
     source=$(cd "$1" && pwd)
     package=$(cd "$2" && pwd)
     work=$3
+    skip_unless_the_repository_serves_this_release "$source"
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     "${sudo[@]}" rm -rf --one-file-system "$work"

@@ -54,3 +54,16 @@ base_tarball() {
     fi
     exec {lock}>&-
 }
+
+# Ends a test of the repository as skipped (77, CTest's SKIP_RETURN_CODE) where this machine's
+# release is none of the suites scripts/apt-repository serves (the testing release), saying so:
+# a package built here has no suite to go to there.
+skip_unless_the_repository_serves_this_release() {
+    local source=$1 suite suites
+    suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    suites=$("$source/scripts/apt-repository" --suites)
+    grep -qx -- "$suite" <<<"$suites" && return 0
+    echo "SKIPPED: the repository serves $(paste -sd' ' <<<"$suites"), and this machine's" \
+        "release (${suite:-unnamed}) is none of them"
+    exit 77
+}

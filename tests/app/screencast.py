@@ -175,6 +175,10 @@ class HeadlessMutter:
                    XDG_STATE_HOME=str(self.folder / "state"),
                    XDG_DATA_HOME=str(self.folder / "data"),
                    PIPEWIRE_REMOTE=self.pipewire_remote)
+        if self.devkit:
+            # The kit's window stands for the desk's screen, which no screen reader reads as a
+            # window: kept off the accessibility bus, it takes no part in what Orca says.
+            env.update(GTK_A11Y="none", NO_AT_BRIDGE="1")
         return env
 
     def _spawn(self, name, argv, env):

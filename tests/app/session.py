@@ -736,12 +736,14 @@ class Session:
              "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.Desktop"],
             capture_output=True, text=True).stdout)
 
-    def start_kwin(self, scale=1, width=1280, height=720, input_method=None, data_dirs=()):
+    def start_kwin(self, scale=1, width=1280, height=720, input_method=None, data_dirs=(),
+                   debug=()):
         """Starts KWin, Plasma's compositor, as a Wayland compositor whose one output, width x
         height logical pixels at the scale, is an X window on the session's display; with
         input_method, the program KWin runs as its input method. Its settings and home are the
         session's. data_dirs come before the system's where it looks for desktop entries and
-        icons. Returns the X window's id; the Wayland display's name is in
+        icons; its log (self.kwin_log) has the debug lines of the logging categories in debug
+        too. Returns the X window's id; the Wayland display's name is in
         self.wayland_display."""
         # The installed binary carries a file capability, which a sandbox may refuse to run;
         # a copy has none. It keeps its name, by which it finds its own platform plug-in.
@@ -765,7 +767,8 @@ class Session:
         binary.chmod(0o755)
         name = f"wayland-tamrix-kwin-{index}"
         environment = dict(os.environ, HOME=str(folder), XDG_CONFIG_HOME=str(folder / "config"),
-                           QT_LOGGING_RULES="js.debug=true;kwin_scripting.debug=true",
+                           QT_LOGGING_RULES=";".join(f"{category}.debug=true" for category in
+                                                     ("js", "kwin_scripting", *debug)),
                            XDG_DATA_DIRS=":".join([*map(str, data_dirs), "/usr/local/share",
                                                    "/usr/share"]))
         for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_IM_MODULE"):

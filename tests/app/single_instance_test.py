@@ -7,7 +7,9 @@ launcher's token. The second start must end with status 0 and its line at once, 
 the program must be left, and its booking kept: the next booking takes the next seat. The first
 window must come forward under X11 (the window manager's _NET_ACTIVE_WINDOW and stacking) and,
 where the compositor offers xdg-activation, on Wayland (the frame's active state); weston offers
-none, and KWin refuses a token it did not issue and marks the window as asking for attention.
+none, and KWin refuses a token it did not issue and marks the window as asking for attention. On
+KWin the user has clicked in the window in front first, as one working there has: with no input
+in it, KWin 6.7 lets any window come forward, token or none.
 Without a session bus, a start opens its window as before. Run with the system interpreter,
 which has pyatspi; where GNOME has no X11 session (mutter 50), the test says so and leaves mutter
 out:
@@ -172,11 +174,39 @@ for (var i = 0; i < all.length; i++)
     if (all[i].caption.indexOf("{WINDOW_TITLE}") == 0)
         print("window active=" + all[i].active + " attention=" + all[i].demandsAttention);"""
 
+# Where KWin shows the window in front, in its output's logical pixels.
+_KWIN_COVER = """
+var all = workspace.windowList ? workspace.windowList() : workspace.clientList();
+for (var i = 0; i < all.length; i++)
+    if (all[i].caption == "Flower")
+        print("cover " + all[i].frameGeometry.x + " " + all[i].frameGeometry.y + " "
+              + all[i].frameGeometry.width + " " + all[i].frameGeometry.height);"""
+
+
+def click_in_kwin_cover(session, output):
+    """Clicks in the middle of the window in front through KWin's output window on X, as the
+    user does who works in it: KWin 6.7 keeps a window from coming forward only over a window
+    that has had the user's input since."""
+    shown = wait_for("KWin's account of the window in front",
+                     lambda: session.kwin_script(_KWIN_COVER))
+    x, y, width, height = (round(float(n)) for n in shown[0].split()[1:])
+    origin = re.search(r"Position: (\d+),(\d+)", run(
+        ["xdotool", "getwindowgeometry", str(output)], capture_output=True, text=True).stdout)
+    at = (x + width // 2, y + height // 2)
+    run(["xdotool", "mousemove", str(int(origin.group(1)) + at[0]),
+         str(int(origin.group(2)) + at[1]), "click", "1"], check=True)
+    # KWin reads the pointer's move and the click in one go from X: once it tells the pointer
+    # there, it has had the click too.
+    wait_for("KWin to have the click", lambda: session.kwin_script(
+        'print("pointer " + workspace.cursorPos.x + " " + workspace.cursorPos.y);')
+        == [f"pointer {at[0]} {at[1]}"])
+
 
 def on_wayland(session, program, desktop, check, compositor):
     where = f"wayland on {compositor}"
     if compositor == "kwin":
-        session.start_kwin()
+        # KWin 6.7 tells a refused request for a token among its debug lines.
+        output = session.start_kwin(debug=["kwin_core"])
         ours = lambda: session.kwin_script(_KWIN_WINDOWS)
     else:
         # On X, so that weston has a keyboard and gives a window the focus: headless, none is
@@ -192,20 +222,29 @@ def on_wayland(session, program, desktop, check, compositor):
     cover = session.start(["weston-flower"], env=env, stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
     wait_for("the other window in front", lambda: not frame_is_active(app))
+    if compositor == "kwin":
+        click_in_kwin_cover(session, output)
 
     activation = offers_activation(env)
     print(f"{where}: the compositor", "offers" if activation else "does not offer",
           "xdg-activation")
     second_env = dict(env, XDG_ACTIVATION_TOKEN=f"tamrix-test-{os.getpid()}")
+    logged = len(session.kwin_log.read_text(errors="replace")) if compositor == "kwin" else 0
     second = start_again(session, program, second_env, check, where)
     if compositor == "kwin":
         # A real launcher's token is one KWin issued; it refuses this one, as it refuses focus
-        # stealing, and marks the window as asking for attention: so the token reached it.
+        # stealing, and marks the window as asking for attention.
         settled("the window to ask for attention", lambda: "attention=true" in " ".join(ours()))
         shown = ours()
         check(shown == ["window active=false attention=true"],
               f"{where}: one window of the program, handed the token: KWin, which did not issue "
               f"it, leaves it behind asking for attention: {shown}")
+        # A window without the launcher's token asks KWin for one of its own, which KWin
+        # refuses while the window in front is active, and says so.
+        refused = [line for line in session.kwin_log.read_text(errors="replace")[logged:]
+                   .splitlines() if "Cannot grant a token" in line]
+        check(not refused, f"{where}: the window asked with the launcher's token, not one of its "
+                           f"own: KWin said {refused}")
     else:
         if activation:
             settled("the window active", lambda: frame_is_active(app))

@@ -77,13 +77,20 @@ bool MaximizeRefusal::eventFilter(QObject* watched, QEvent* event) {
         m_askBack.start(0);
     }
     // The compositor's word on the state comes as a spontaneous event; a request of the
-    // toolkit's comes with none.
-    if (event->type() == QEvent::WindowStateChange && watched == m_window && event->spontaneous())
-        compositorSaid(m_window->windowStates());
+    // toolkit's comes with none, but for the echo of a minimize.
+    if (event->type() == QEvent::WindowStateChange && watched == m_window && event->spontaneous()) {
+        if (m_minimizeEchoes > 0)
+            --m_minimizeEchoes;
+        else
+            compositorSaid(m_window->windowStates());
+    }
     return false;
 }
 
 void MaximizeRefusal::stateChanged(Qt::WindowStates states) {
+    // Wayland has no minimized state: the toolkit reports the window's other states back itself.
+    if (states & Qt::WindowMinimized)
+        ++m_minimizeEchoes;
     // Maximized is asked for, or granted: the window is never maximized, whoever asked, so
     // nothing needs to tell the two apart.
     if (m_askingBack || !(states & Qt::WindowMaximized) || m_refusing)

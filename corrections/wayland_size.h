@@ -21,7 +21,10 @@
 // (tests/app/toolkit_wayland_test.py). Qt 6.11 applies the size of a configure before it
 // delivers the configure's state (6.8 the other way round), so a full-screen size can come while
 // the window still has no state that allows it: holdDesignSize takes it back then, and it is
-// given again once the state comes (measured with Qt 6.11.2 on KWin 6.7).
+// given again once the state comes (measured with Qt 6.11.2 on KWin 6.7). xdg-shell has no
+// minimized state, so the toolkit (6.4 to 6.11) reports a minimize request back itself, as a
+// spontaneous state without it, after the next request has gone: it is no answer to a maximize
+// asked for meanwhile, which weston 16 then configures after it (measured with Qt 6.11.2).
 //
 // holdDesignSize. From 6.7.0 Qt applies whatever size the compositor configures (the same
 // commit for QTBUG-120035 dropped the least size with the largest), and weston (10 to 16)
@@ -86,6 +89,7 @@ private:
     bool m_askingBack = false;
     int m_refused = 0;
     QSize m_heldBack;
+    int m_minimizeEchoes = 0; // minimize requests whose echo has not come yet
 };
 
 // Takes the window's least or largest size again where the compositor has given it less or more

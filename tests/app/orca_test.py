@@ -7,6 +7,7 @@ screen reader says, from the lines its debug log records as SPEECH OUTPUT. Stops
 started. Run with the system interpreter: orca_test.py PROGRAM
 """
 
+import functools
 import os
 import re
 import sys
@@ -185,9 +186,31 @@ def xdotool(*args):
     return run(["xdotool", *args], capture_output=True, text=True, check=False)
 
 
-def press(*keys):
-    for key in keys:
-        xdotool("key", key)
+# The keys of a keyboard that the modifier names of a chord stand for; other keys are named as the
+# keymap names them.
+MODIFIER_KEYS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L"}
+
+
+@functools.cache
+def keyboard():
+    """Each key of the X server's keymap by the symbol it gives unshifted."""
+    keys = {}
+    for line in run(["xmodmap", "-pke"], capture_output=True, text=True,
+                    check=True).stdout.splitlines():
+        if match := re.match(r"keycode\s+(\d+) = (\S+)", line):
+            keys.setdefault(match.group(2), match.group(1))
+    return keys
+
+
+def press(*chords):
+    """Presses each chord ("Tab", "shift+Tab", "KP_Insert+KP_Home") as a keyboard does: its
+    keys down in order and up in reverse, and no others. Named by symbol, xdotool holds any
+    modifier the keymap lists for a symbol's level, even one that changes nothing: with
+    xkeyboard-config 2.48 (Debian 14) it holds Alt for KP_Subtract, and Orca 51 hears Alt."""
+    for chord in chords:
+        codes = [keyboard()[MODIFIER_KEYS.get(key, key)] for key in chord.split("+")]
+        xdotool(*[word for code in codes for word in ("keydown", code)],
+                *[word for code in reversed(codes) for word in ("keyup", code)])
 
 
 def type_text(text):
@@ -203,6 +226,15 @@ def focus_window(title):
     manager in the session, nothing else would."""
     window = wait_for(f"the window {title!r}", lambda: visible_windows(title), timeout=10)[-1]
     xdotool("windowfocus", "--sync", window)
+
+
+def focus_root_window():
+    """Gives the X input focus to the root window, as a window manager does while no window has
+    it. Xvfb starts with the focus following the pointer, and on a focus of that kind Orca 51
+    (libatspi 2.62's X11 device) fails its grab of the Orca key for good."""
+    root = re.search(r"Window id: (\d+)", run(["xwininfo", "-root", "-int"], capture_output=True,
+                                              text=True, check=True).stdout).group(1)
+    xdotool("windowfocus", "--sync", root)
 
 
 def dismiss_box(title):
@@ -237,6 +269,7 @@ def main():
             session.start_speech_server()
             # Asked first: the screen reader refuses to start beside another process of its name.
             session.wait_for_screen_reader_turn()
+            focus_root_window()
             version = orca_version()
             speech = Speech(session.start_orca(), session, version)
             speech.expect("Screen reader on.", timeout=30)
@@ -346,7 +379,7 @@ def main():
                   f"spoken outcome: {top!r}")
             rows = {}
             for _ in range(30):
-                press("KP_Page_Up")
+                press("KP_Prior")  # the keymap's name of KP_Page_Up
                 line = speech.expect(re.compile(""))
                 if line.startswith("Seat "):
                     rows[line[6]] = line

@@ -191,6 +191,12 @@ def xdotool(*args):
 MODIFIER_KEYS = {"shift": "Shift_L", "ctrl": "Control_L", "alt": "Alt_L"}
 
 
+# How long a finger holds a key down. Orca 51 acts on a key after taking in the events that came
+# by then, and sees a flat review key released before it acted on it as no longer the last one,
+# so each such key would start flat review over from the focus.
+KEY_HOLD = "0.1"
+
+
 @functools.cache
 def keyboard():
     """Each key of the X server's keymap by the symbol it gives unshifted."""
@@ -209,7 +215,7 @@ def press(*chords):
     xkeyboard-config 2.48 (Debian 14) it holds Alt for KP_Subtract, and Orca 51 hears Alt."""
     for chord in chords:
         codes = [keyboard()[MODIFIER_KEYS.get(key, key)] for key in chord.split("+")]
-        xdotool(*[word for code in codes for word in ("keydown", code)],
+        xdotool(*[word for code in codes for word in ("keydown", code)], "sleep", KEY_HOLD,
                 *[word for code in reversed(codes) for word in ("keyup", code)])
 
 
@@ -374,6 +380,13 @@ def main():
             press("KP_Insert+KP_Home")
             # Orca 48 says the Orca key's name first.
             top = speech.expect(re.compile("(?!insert$)"))
+            if version >= 51:
+                # Orca 51 makes the window a line of its own, its name, above the window's
+                # first line: the banner is the line after it.
+                check(top == WINDOW_TITLE,
+                      f"flat review's first line is the window's name {WINDOW_TITLE!r}: {top!r}")
+                press("KP_Prior")
+                top = speech.expect(re.compile(""))
             check(top.startswith(accessible_name("Banner")) and TICKET["passenger"] not in top,
                   f"flat review's top line is the banner {accessible_name('Banner')!r}, and no "
                   f"spoken outcome: {top!r}")
@@ -381,8 +394,9 @@ def main():
             for _ in range(30):
                 press("KP_Prior")  # the keymap's name of KP_Page_Up
                 line = speech.expect(re.compile(""))
-                if line.startswith("Seat "):
-                    rows[line[6]] = line
+                # Orca 51 also reads the seat chart's own line, "Seat chart".
+                if row := re.match(r"Seat \d([A-D]) ", line):
+                    rows[row.group(1)] = line
                 if len(rows) == 4:
                     break
             # Back up to row B, whose first item is seat 1B, and have that one seat read.

@@ -1,6 +1,7 @@
 #include "window_size.h"
 
 #include "wayland_size.h"
+#include "whole_repaint.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,7 @@ void giveDesignSize(QWidget* window, QSize size) {
     window->setFixedSize(size);
     if (compositorSetsWindowSize() && maximizeNeedsRefusing())
         new MaximizeRefusal(window);
+    repaintWholeWindow(window);
 }
 
 QPoint designOrigin(QSize window, QSize design) {

@@ -16,7 +16,8 @@ class QShowEvent;
 class QWidget;
 
 // Gives a top-level window the design's client area, as both its least and its largest size,
-// and on Wayland refuses the toolkit's requests to maximize it.
+// and on Wayland refuses the toolkit's requests to maximize it and repaints it whole where the
+// toolkit would leave lines of a part repainted unpainted (whole_repaint.h).
 void giveDesignSize(QWidget* window, QSize size);
 
 // Where the form of the design's size lies in a window of the size given: in its middle, so that

@@ -24,6 +24,10 @@
 //       is missing
 //   screen_check colours SHOT.png X,Y...
 //       prints, for each point, the colour most of the 5 x 5 pixels around it have, as #rrggbb
+//   screen_check holes SHOT.png #RRGGBB
+//       prints the box the pixels of the colour fill in SHOT, as "box X Y W H", and how many of
+//       the pixels inside it have another colour, as "holes N", with the first few of them;
+//       exits 1 if the colour is nowhere
 //   screen_check icon XPROP.txt THEME_DIR NAME
 //       whether the _NET_WM_ICON that xprop printed as plain numbers holds, at each size, the
 //       pixels of the theme's THEME_DIR/NxN/apps/NAME.png; says what differs and exits 1 if not
@@ -31,12 +35,14 @@
 #include "design.h"
 #include "picture.h"
 
+#include <QColor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <QWindow>
 #include <QtMath>
 
@@ -367,6 +373,31 @@ int main(int argc, char* argv[]) {
             }
         }
         return all ? 0 : 1;
+    }
+    if (command == "holes") {
+        const QRgb colour = QColor(QString::fromLatin1(argv[3])).rgb() & 0xFFFFFF;
+        QRect box;
+        for (int y = 0; y < hay.height(); ++y)
+            for (int x = 0; x < hay.width(); ++x)
+                if ((hay.pixel(x, y) & 0xFFFFFF) == colour)
+                    box |= QRect(x, y, 1, 1);
+        if (box.isEmpty()) {
+            std::printf("%s nowhere\n", argv[3]);
+            return 1;
+        }
+        QStringList holes;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if ((hay.pixel(x, y) & 0xFFFFFF) != colour)
+                    holes << QStringLiteral("%1,%2 #%3")
+                                 .arg(x - box.left())
+                                 .arg(y - box.top())
+                                 .arg(hay.pixel(x, y) & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        std::printf("box %d %d %d %d\nholes %lld\n", box.x(), box.y(), box.width(), box.height(),
+                    static_cast<long long>(holes.size()));
+        for (const QString& hole : holes.mid(0, 8))
+            std::printf("at %s\n", qPrintable(hole));
+        return 0;
     }
     if (command == "colours") {
         for (int i = 3; i < argc; ++i) {

@@ -7,17 +7,26 @@
 // compositor says ("states maximized") and the sizes the window takes ("size 300x200").
 // `--corrects-device-pixels`, on the display it is given, prints whether the program's
 // correction would tell places there in device pixels (corrections/accessible_proxy.h), "yes" or
-// "no".
+// "no". `--part-repainted` shows a plain window in one colour; at each line on its standard
+// input it repaints itself whole in another, then a few small squares of it at once, and says
+// "repainted". With the compositor stopped in between, the first repaint's buffer stays held, so
+// the second goes into another buffer.
 #include "accessible_proxy.h"
 #include "output_scale.h"
 #include "wayland_size.h"
+#include "whole_repaint.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPalette>
+#include <QRegion>
+#include <QSocketNotifier>
 #include <QVersionNumber>
 #include <QWindow>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +61,47 @@ private:
     QWidget* m_window;
 };
 
+constexpr QRgb kFirst = 0x4060a0;
+constexpr QRgb kSecond = 0xf0e0c0;
+
+class PartRepainted : public QWidget {
+public:
+    PartRepainted() : m_input(0, QSocketNotifier::Read) {
+        setWindowTitle(QStringLiteral("Part repainted"));
+        setFixedSize(240, 160);
+        setAutoFillBackground(true);
+        paintIn(kFirst);
+        connect(&m_input, &QSocketNotifier::activated, this, &PartRepainted::repaintTwice);
+    }
+
+private:
+    void paintIn(QRgb colour) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgb(colour));
+        setPalette(palette);
+    }
+
+    // The whole window in the second colour, then squares of it at each of four offsets, so
+    // that at any scale and title bar some of their edges fall between two device pixels.
+    void repaintTwice() {
+        char line[64];
+        if (std::fgets(line, sizeof line, stdin) == nullptr) {
+            m_input.setEnabled(false);
+            return;
+        }
+        paintIn(kSecond);
+        repaint();
+        QRegion squares;
+        for (int i = 0; i < 4; ++i)
+            squares += QRect(40 + (i * 41), 40 + (i * 21), 20, 20);
+        repaint(squares);
+        std::printf("repainted\n");
+        std::fflush(stdout);
+    }
+
+    QSocketNotifier m_input;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -68,6 +118,7 @@ int main(int argc, char* argv[]) {
         say("maximize_refusal", maximizeNeedsRefusing());
         say("largest_size", largestSizeNeedsLifting());
         say("design_size", designSizeNeedsHolding());
+        say("whole_repaint", wholeRepaintNeeded());
         return 0;
     }
     int width = 0;
@@ -83,6 +134,11 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     QApplication::setApplicationName(QStringLiteral("toolkit-alone"));
+    if (argc == 2 && std::strcmp(argv[1], "--part-repainted") == 0) {
+        PartRepainted window;
+        window.show();
+        return QApplication::exec();
+    }
     QLineEdit box;
     box.setAccessibleName(QStringLiteral("Name"));
     if (width > 0) {

@@ -30,19 +30,32 @@ bool marginsOffPixels(const QWindow* window) {
 
 class WholeRepaint : public QObject {
 public:
-    using QObject::QObject;
+    explicit WholeRepaint(QWidget* widget) : QObject(widget), m_widget(widget) {}
 
 protected:
+    // The toolkit paints what is dirty on the widget's update requests and, without one, on
+    // the window's expose and resize events; each is widened to the whole window first.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::UpdateRequest && widget->windowHandle() != nullptr &&
-            marginsOffPixels(widget->windowHandle())) {
-            widget->update();
-            // The request that update() may post is this one, about to be handled.
-            QCoreApplication::removePostedEvents(widget, QEvent::UpdateRequest);
+        QWindow* window = m_widget->windowHandle();
+        if (watched == m_widget && event->type() == QEvent::Show && window != nullptr &&
+            !m_watchingWindow) {
+            window->installEventFilter(this);
+            m_watchingWindow = true;
+        }
+        const bool paints = (watched == m_widget && event->type() == QEvent::UpdateRequest) ||
+                            (watched == window &&
+                             (event->type() == QEvent::Expose || event->type() == QEvent::Resize));
+        if (paints && window != nullptr && m_widget->isVisible() && marginsOffPixels(window)) {
+            m_widget->update();
+            // The request that update() may post is the paint about to be made.
+            QCoreApplication::removePostedEvents(m_widget, QEvent::UpdateRequest);
         }
         return false;
     }
+
+private:
+    QWidget* m_widget;
+    bool m_watchingWindow = false;
 };
 
 } // namespace

@@ -9,9 +9,10 @@
 // their own. Where the toolkit draws its own title bar (mutter) at a fractional scale, the two
 // roundings part by a pixel, and the first row and column of device pixels of a painted
 // rectangle are neither painted nor copied: black in a new buffer (the compositor still holds
-// the last one), stale in a reused one. Measured with Qt 6.11.2 on mutter 50 at 1.25 and 1.5;
-// Qt 6.8.2 copies the whole last frame first and has no such lines, and Qt 6.4 draws at 2.
-// No upstream report found. A whole repaint maps both from the same origin. The canary is
+// the last one), stale in a reused one. Measured with Qt 6.11.2 on mutter 50 (title bar margins
+// 11 and 49) at 1.25 and 1.5; Qt 6.8.2 copies the whole last frame first and has no such lines,
+// and Qt 6.4 draws at 2. The development branch of qtbase has the same code; no upstream report
+// found. A whole repaint maps both from the same origin. The canary is
 // tests/app/part_repaint_test.py.
 
 class QWidget;

@@ -25,8 +25,8 @@
 #include <QRegion>
 #include <QSocketNotifier>
 #include <QVersionNumber>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>

@@ -16,6 +16,15 @@
 
 namespace {
 
+// The toolkit subtracts opaque children from a dirty widget's region, so each is marked too.
+void updateAll(QWidget* window) {
+    window->update();
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isWindow() && child->isVisible())
+            child->update();
+    }
+}
+
 bool offPixel(double length) {
     return std::abs(length - std::round(length)) > 1e-6;
 }
@@ -46,7 +55,7 @@ protected:
                             (watched == window &&
                              (event->type() == QEvent::Expose || event->type() == QEvent::Resize));
         if (paints && window != nullptr && m_widget->isVisible() && marginsOffPixels(window)) {
-            m_widget->update();
+            updateAll(m_widget);
             // The request that update() may post is the paint about to be made.
             QCoreApplication::removePostedEvents(m_widget, QEvent::UpdateRequest);
         }

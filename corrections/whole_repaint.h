@@ -12,7 +12,9 @@
 // the last one), stale in a reused one. Measured with Qt 6.11.2 on mutter 50 (title bar margins
 // 11 and 49) at 1.25 and 1.5; Qt 6.8.2 copies the whole last frame first and has no such lines,
 // and Qt 6.4 draws at 2. The development branch of qtbase has the same code; no upstream report
-// found. A whole repaint maps both from the same origin. The canary is
+// found. A whole repaint maps both from the same origin; it marks every widget of the window dirty,
+// since the window's own update leaves out what its opaque children cover (the seat cells), and
+// those were then copied with the lines along their edges. The canary is
 // tests/app/part_repaint_test.py.
 
 class QWidget;

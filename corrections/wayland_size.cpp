@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -153,7 +155,16 @@ void MaximizeRefusal::restoreFixedSize() {
     holdDesignSize(m_widget);
 }
 
-void holdDesignSize(QWidget* window) {
+namespace {
+
+// Qt 6.11 applies a configure's size before it delivers the configure's state (6.8 the other way
+// round): a size above the largest may be a maximized or full-screen one whose state is still to
+// come, or one that a spontaneous state of the toolkit's own (a minimize's echo, an activation)
+// left looking unasked for. Taken back at once, it goes out under the compositor's maximized
+// configure, and weston ends the connection; so it is taken back once the state has come.
+constexpr bool kSizeBeforeState = QT_VERSION >= QT_VERSION_CHECK(6, 11, 0);
+
+void holdDesignSizeNow(QWidget* window, bool mayWaitForState) {
     if (!designSizeNeedsHolding() || !compositorSetsWindowSize())
         return;
     QSize size = window->size().expandedTo(window->minimumSize());
@@ -165,10 +176,28 @@ void holdDesignSize(QWidget* window) {
         refusal ? refusal->compositorSizes() : handle && (handle->windowStates() & kSized);
     if (!sizedByState) {
         const QSize largest = window->maximumSize();
-        if (refusal && (size.width() > largest.width() || size.height() > largest.height()))
-            refusal->heldBack(window->size());
-        size = size.boundedTo(largest);
+        const bool aboveLargest =
+            size.width() > largest.width() || size.height() > largest.height();
+        if (aboveLargest && kSizeBeforeState && mayWaitForState) {
+            QMetaObject::invokeMethod(
+                window,
+                [held = QPointer<QWidget>(window)] {
+                    if (held)
+                        holdDesignSizeNow(held, false);
+                },
+                Qt::QueuedConnection);
+        } else {
+            if (refusal && aboveLargest)
+                refusal->heldBack(window->size());
+            size = size.boundedTo(largest);
+        }
     }
     if (size != window->size())
         window->resize(size);
+}
+
+} // namespace
+
+void holdDesignSize(QWidget* window) {
+    holdDesignSizeNow(window, true);
 }

@@ -20,8 +20,10 @@
 // app.toolkit_wayland.maximize and, for the largest size, app.toolkit_wayland.largest_size
 // (tests/app/toolkit_wayland_test.py). Qt 6.11 applies the size of a configure before it
 // delivers the configure's state (6.8 the other way round), so a full-screen size can come while
-// the window still has no state that allows it: holdDesignSize takes it back then, and it is
-// given again once the state comes (measured with Qt 6.11.2 on KWin 6.7). xdg-shell has no
+// the window still has no state that allows it. On 6.11 holdDesignSize therefore takes a size
+// above the largest back only once the events then waiting have been delivered, the state among
+// them; one it took back all the same is given again once the state comes (measured with Qt
+// 6.11.2 on KWin 6.7 and weston 16). xdg-shell has no
 // minimized state, so the toolkit (6.4 to 6.11) reports a minimize request back itself, as a
 // spontaneous state without it, after the next request has gone: it is no answer to a maximize
 // asked for meanwhile, which weston 16 then configures after it (measured with Qt 6.11.2).

@@ -22,6 +22,16 @@ QString named(const QAccessibleInterface* found) {
                            : QStringLiteral("an interface of no object");
 }
 
+// What the toolkit's own interface of `asked` finds at the middle of `at`, once the window is
+// shown.
+const QAccessibleInterface* toolkitAtMiddleOf(QWidget* asked, const QWidget* at) {
+    QAccessibleInterface* const toolkit = QAccessible::queryAccessibleInterface(asked);
+    if (!toolkit)
+        return nullptr;
+    const QPoint middle = at->mapToGlobal(at->rect().center());
+    return toolkit->childAt(middle.x(), middle.y());
+}
+
 } // namespace
 
 class ToolkitHitTest : public QObject {
@@ -40,10 +50,7 @@ private slots:
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
 
-        QAccessibleInterface* const toolkit = QAccessible::queryAccessibleInterface(&parent);
-        QVERIFY(toolkit);
-        const QPoint middle = above->mapToGlobal(above->rect().center());
-        const QAccessibleInterface* found = toolkit->childAt(middle.x(), middle.y());
+        const QAccessibleInterface* found = toolkitAtMiddleOf(&parent, above);
         QVERIFY2(found && found->object() == beneath,
                  canary::faultGone(QStringLiteral("childAt() finding the lowest of overlapping "
                                                   "widgets"),
@@ -63,10 +70,7 @@ private slots:
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
 
-        QAccessibleInterface* const toolkit = QAccessible::queryAccessibleInterface(box);
-        QVERIFY(toolkit);
-        const QPoint middle = box->mapToGlobal(box->rect().center());
-        const QAccessibleInterface* found = toolkit->childAt(middle.x(), middle.y());
+        const QAccessibleInterface* found = toolkitAtMiddleOf(box, box);
         QVERIFY2(
             found && found->object() == box->viewport(),
             canary::faultGone(QStringLiteral("childAt() finding a text box's viewport in "

@@ -20,7 +20,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from screencast import HeadlessMutter  # noqa: E402
 from session import (Checks, fault_gone, fault_uncorrected, private_session,  # noqa: E402
-                     run, wait_for)
+                     run, toolkit_corrections, toolkit_release, wait_for)
 
 SCALES = [1.25, 1.5]
 FIRST, SECOND = "#4060a0", "#f0e0c0"  # the window's colours, in tests/app/toolkit_window.cpp
@@ -33,11 +33,9 @@ CORRECTION = "corrections/whole_repaint.cpp"
 def main():
     toolkit_window, screen_check = sys.argv[1:3]
     check = Checks()
-    release = run([toolkit_window, "--release"], capture_output=True,
-                  text=True).stdout.strip()
+    release = toolkit_release(toolkit_window)
     # Whether the correction's own guard takes this release in, as its header decides.
-    corrected = "whole_repaint on" in run([toolkit_window, "--corrections"],
-                                          capture_output=True, text=True).stdout.splitlines()
+    corrected = toolkit_corrections(toolkit_window)["whole_repaint"]
     with private_session(check) as session:
         session.open()
         seen = []

@@ -39,6 +39,14 @@ def toolkit_release(toolkit_window):
                           text=True, timeout=15).stdout.strip()
 
 
+def toolkit_corrections(toolkit_window):
+    """Which corrections the program's own guards have on for the running Qt, as
+    `toolkit_window --corrections` prints them: {"output_scale": False, ...}."""
+    said = subprocess.run([str(toolkit_window), "--corrections"], check=True,
+                          capture_output=True, text=True, timeout=15).stdout
+    return {name: state == "on" for name, state in (line.split() for line in said.splitlines())}
+
+
 def fault_gone(release, fault, correction, seen=""):
     """What a canary says once the running Qt no longer has the fault its correction is for
     (the words of tests/common/canary.h)."""

@@ -24,8 +24,8 @@ import re
 import sys
 import time
 
-from session import (Checks, fault_gone, fault_uncorrected, private_session, run, toolkit_release,
-                     wait_for, weston_toplevel)
+from session import (Checks, fault_gone, fault_uncorrected, private_session, run,
+                     toolkit_corrections, toolkit_release, wait_for, weston_toplevel)
 
 APP_ID = "toolkit_window"
 WIDTH, HEIGHT = 1280, 1024  # each output, in logical pixels
@@ -50,12 +50,6 @@ FAULTS = {
 # Which of toolkit_window's corrections each case watches.
 SWITCHES = {"output_scale": "output_scale", "maximize": "maximize_refusal",
             "largest_size": "largest_size", "design_size": "design_size"}
-
-
-def corrections_on(toolkit_window):
-    said = run([toolkit_window, "--corrections"], capture_output=True, text=True,
-               check=True).stdout
-    return {name: state == "on" for name, state in (line.split() for line in said.splitlines())}
 
 
 def judge(check, case, release, on, fault, seen):
@@ -105,7 +99,7 @@ def main():
     case, toolkit_window = sys.argv[1:3]
     check = Checks()
     release = toolkit_release(toolkit_window)
-    on = corrections_on(toolkit_window)[SWITCHES[case]]
+    on = toolkit_corrections(toolkit_window)[SWITCHES[case]]
     scales = [1, 2] if case == "output_scale" else [1]
 
     with private_session(check) as session:

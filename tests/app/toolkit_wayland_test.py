@@ -179,7 +179,7 @@ def main():
                 left_maximized = granted and (window.poll() is not None
                                               or lines("states")[-1:] == ["maximized"])
                 judge(check, case, release, on, left_maximized,
-                      f"the title bar's maximize button clicked, the toolkit "
+                      "the title bar's maximize button clicked, the toolkit "
                       + ("asked for no maximize" if configured is None else
                          f"asked for maximize, was configured {configured} and told the states "
                          f"{lines('states')}"))

@@ -25,7 +25,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from session import (Checks, find, press, private_session, run, start_on_bus,  # noqa: E402
-                     wait_for, WESTON_TOPLEVEL, weston_toplevel)
+                     wait_for, WESTON_TOPLEVEL)
 
 WINDOW_TITLE = "Welcome To Tamrix Air"
 APP_ID = "com.tamrixair.Reservations"

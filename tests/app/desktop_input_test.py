@@ -30,8 +30,8 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from session import (WINDOW_TITLE, Checks, find, private_session, run,  # noqa: E402
-                     accessible_name, start_on_bus, wait_for)
+from session import (WINDOW_TITLE, Checks, debian_release, find, private_session,  # noqa: E402
+                     run, accessible_name, start_on_bus, wait_for)
 from input_method_test import FCITX5_PREEDIT, fcitx5_first_candidate, passenger  # noqa: E402
 
 SCREEN = (1280, 720)  # each desktop's screen, in logical pixels
@@ -81,12 +81,6 @@ def qt_version():
     said = run(["dpkg-query", "-W", "-f=${Version}", "libqt6gui6"], capture_output=True,
                text=True).stdout
     return tuple(int(n) for n in re.match(r"(?:\d+:)?(\d+)\.(\d+)", said).groups())
-
-
-def release():
-    # The testing release's debian_version reads "forky/sid", which would make a folder of it.
-    version = Path("/etc/debian_version").read_text().split(".")[0].strip()
-    return "debian" + version.replace("/", "-")
 
 
 def wayland_client_protocols(program):
@@ -181,7 +175,7 @@ def main():
     keep = Path(sys.argv[4]) if len(sys.argv) > 4 else None
     check = Checks()
     qt = qt_version()
-    print(f"{desktop} on {release()}, Qt {qt[0]}.{qt[1]}")
+    print(f"{desktop} on {debian_release()}, Qt {qt[0]}.{qt[1]}")
     started = time.monotonic()
 
     def screen_check_run(*arguments):
@@ -299,7 +293,7 @@ def main():
                     elif action == "click":
                         if keep:
                             keep.mkdir(parents=True, exist_ok=True)
-                            name = f"{desktop}-{release()}-{index}-before-click.png"
+                            name = f"{desktop}-{debian_release()}-{index}-before-click.png"
                             screen_check_run("grab-x11", output, folder / "before.png")
                             screen_check_run("crop", folder / "before.png", at[0], at[1],
                                              620, 500, keep / name)

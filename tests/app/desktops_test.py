@@ -27,8 +27,9 @@ import time
 from pathlib import Path
 
 from screencast import HeadlessMutter
-from session import (CONTROLS, WINDOW_SIZE, WINDOW_TITLE, Checks, booked_ticket, find, pixels,
-                     press, private_session, run, accessible_name, start_on_bus, wait_for)
+from session import (CONTROLS, WINDOW_SIZE, WINDOW_TITLE, Checks, booked_ticket, debian_release,
+                     find, pixels, press, private_session, run, accessible_name, start_on_bus,
+                     wait_for)
 
 APP_ID = "com.tamrixair.Reservations"
 DESIGN = WINDOW_SIZE  # the window's client area, in logical pixels
@@ -51,10 +52,6 @@ def kwin_version():
     said = run(["dpkg-query", "-W", "-f=${Version}", "kwin-wayland"], capture_output=True,
                text=True).stdout
     return tuple(int(n) for n in re.match(r"(?:\d+:)?(\d+)\.(\d+)", said).groups())
-
-
-def release():
-    return "debian" + Path("/etc/debian_version").read_text().split(".")[0].strip()
 
 
 # Where each title bar has what the agent clicks, from the top-left corner of the window's
@@ -122,7 +119,7 @@ def main():
     qt = qt_version()
     kwin = kwin_version() if desktop == "plasma" else (0, 0)
     bar = "breeze" if desktop == "plasma" else ("adwaita" if qt >= (6, 8) else "plain")
-    print(f"{desktop} on {release()}, Qt {qt[0]}.{qt[1]}, title bar: {bar}")
+    print(f"{desktop} on {debian_release()}, Qt {qt[0]}.{qt[1]}, title bar: {bar}")
 
     def screen_check_run(*arguments):
         return run([screen_check, *map(str, arguments)], capture_output=True, text=True)
@@ -455,7 +452,7 @@ def main():
                 margin = round(40 * scale)
                 screen_check_run("crop", said["shot"], x - margin, y - 2 * margin,
                                  width + 2 * margin, height + 3 * margin,
-                                 keep / f"{desktop}-{release()}-{scale:g}.png")
+                                 keep / f"{desktop}-{debian_release()}-{scale:g}.png")
             check(running.poll() is None, f"at {scale} the program is still running")
             session.stop(running)
             stop_desktop()

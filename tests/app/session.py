@@ -33,6 +33,13 @@ MESSAGES = DESIGN["messages"]
 TICKET = DESIGN["ticket"]
 
 
+def debian_release():
+    """The machine's Debian release as a word for file names: "debian12", "debianforky-sid"
+    (the testing release's debian_version reads "forky/sid", which would make a folder of it)."""
+    version = Path("/etc/debian_version").read_text().split(".")[0].strip()
+    return "debian" + version.replace("/", "-")
+
+
 def toolkit_release(toolkit_window):
     """The release of Qt the toolkit's own window runs on, as "6.8"."""
     return subprocess.run([str(toolkit_window), "--release"], check=True, capture_output=True,
